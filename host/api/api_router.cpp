@@ -1,0 +1,299 @@
+#include "api/api_router.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "api/project_json.h"
+#include "http/request_guard.h"
+#include "platform/platform.h"
+#include "version.h"
+
+namespace host {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t KiB = 1024;
+constexpr std::size_t MiB = 1024 * KiB;
+
+const char* const kSaveFilter = "Projekt KNX (*.mfknx)|*.mfknx";
+const char* const kExportFilter = "Autonomiczna symulacja KNX (*.exe)|*.exe";
+
+void addCrossOriginHeaders(http::Response& response) {
+  response.headers.emplace_back("Access-Control-Allow-Origin", "*");
+  response.headers.emplace_back("Access-Control-Allow-Headers",
+                                "Content-Type, Authorization, X-KNX-Quit-Token");
+  response.headers.emplace_back("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
+}
+
+http::Response jsonReply(const json& body) {
+  http::Response response;
+  response.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
+  response.headers.emplace_back("Cache-Control", "no-store");
+  response.body = body.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+  return response;
+}
+
+http::Response emptyReply(int status) {
+  http::Response response;
+  response.status = status;
+  return response;
+}
+
+http::Response forbidden() {
+  http::Response response = jsonReply({{"ok", false}, {"error", "forbidden"}});
+  response.status = 403;
+  return response;
+}
+
+// Parses a body as a JSON object; nullopt when it is not one.
+std::optional<json> objectBody(const std::string& body) {
+  json parsed = json::parse(body, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+  return parsed;
+}
+
+bool endsWithExe(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  std::transform(tail.begin(), tail.end(), tail.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  return tail == ".exe";
+}
+
+// The decimal integer value of `since` in a query string, 0 when missing or unreadable.
+std::int64_t sinceParameter(const std::string& query) {
+  std::size_t at = 0;
+  while (at <= query.size()) {
+    const std::size_t end = std::min(query.find('&', at), query.size());
+    const std::string_view pair(query.data() + at, end - at);
+    if (pair.substr(0, 6) == "since=") {
+      const std::string_view value = pair.substr(6);
+      std::int64_t since = 0;
+      const char* first = value.data();
+      if (!value.empty() && value.front() == '+') ++first;
+      const auto [last, error] = std::from_chars(first, value.data() + value.size(), since);
+      return error == std::errc() && last == value.data() + value.size() ? since : 0;
+    }
+    at = end + 1;
+  }
+  return 0;
+}
+
+bool sameToken(const std::string& given, const std::string& expected) {
+  // Compares every byte, so the time taken does not reveal how much of a guess was right.
+  if (given.size() != expected.size()) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < given.size(); ++i) difference |= given[i] ^ expected[i];
+  return difference == 0;
+}
+
+// A text member of a request, "" when absent; nullopt when present with another type.
+std::optional<std::string> textMember(const json& request, const char* key) {
+  const auto it = request.find(key);
+  if (it == request.end() || it->is_null()) return std::string();
+  if (!it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+ApiRouter::ApiRouter(ApiContext context) : context_(std::move(context)) {}
+
+std::size_t ApiRouter::bodyLimit(std::string_view path) {
+  if (path == "/knx/active") return 64 * KiB;
+  if (path == "/devices") return 8 * MiB;
+  if (path == "/telegram") return 1 * MiB;
+  if (path == "/project/save") return 32 * MiB;
+  if (path == "/project/export-autonomous") return 64 * MiB;
+  return 64 * KiB;  // routes that read no body
+}
+
+http::Response ApiRouter::handle(const http::Request& request) const {
+  if (!http::isFromOwnPage(request, port_)) return forbidden();
+  return route(request);
+}
+
+http::Response ApiRouter::route(const http::Request& request) const {
+  const std::string& path = request.path;
+  if (path == "/" || path == "/index.html") {
+    http::Response page;
+    page.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+    page.headers.emplace_back("Cache-Control", "no-store, no-cache, must-revalidate");
+    page.body = context_.preparedPage;
+    return page;
+  }
+
+  using Handler = http::Response (ApiRouter::*)(const http::Request&) const;
+  static const std::map<std::string_view, Handler> kRoutes = {
+      {"/health", &ApiRouter::health},
+      {"/knx/active", &ApiRouter::knxActive},
+      {"/heartbeat", &ApiRouter::heartbeat},
+      {"/devices", &ApiRouter::devices},
+      {"/telegram", &ApiRouter::telegram},
+      {"/events", &ApiRouter::events},
+      {"/diagnostics", &ApiRouter::diagnostics},
+      {"/project/save", &ApiRouter::projectSave},
+      {"/project/export-autonomous", &ApiRouter::exportAutonomous},
+      {"/quit", &ApiRouter::quit},
+  };
+  const auto found = kRoutes.find(path);
+  if (found == kRoutes.end()) {
+    http::Response notFound;
+    notFound.status = 404;
+    notFound.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
+    notFound.body = "404 page not found";
+    return notFound;
+  }
+  // A preflight gets the cross-origin headers alone. The download and the quit request answer
+  // it as any other request (the quit request then lacks its token).
+  const bool preflight =
+      request.method == "OPTIONS" && path != "/diagnostics" && path != "/quit";
+  http::Response response = preflight ? emptyReply(200) : (this->*found->second)(request);
+  addCrossOriginHeaders(response);
+  return response;
+}
+
+http::Response ApiRouter::health(const http::Request&) const {
+  const auto status = context_.gateway->status();
+  return jsonReply({{"ok", true},
+                    {"version", kVersion},
+                    {"build", kBuildStamp},
+                    {"ip", context_.machineAddress()},
+                    {"clients", status.clients},
+                    {"knx_ready", status.ready && status.active},
+                    {"knx_socket_ready", status.ready},
+                    {"knx_active", status.active},
+                    {"knx_port", status.servicePort},
+                    {"knx_name", status.instanceName},
+                    {"knx_error", status.error}});
+}
+
+http::Response ApiRouter::knxActive(const http::Request& request) const {
+  if (request.method == "POST") {
+    bool active = false;
+    if (const auto body = objectBody(request.body)) {
+      const auto it = body->find("active");
+      active = it != body->end() && it->is_boolean() && it->get<bool>();
+    }
+    context_.gateway->setActive(active || context_.autonomous);
+  }
+  const auto status = context_.gateway->status();
+  return jsonReply({{"ok", true},
+                    {"ready", status.ready},
+                    {"active", status.active},
+                    {"port", status.servicePort},
+                    {"name", status.instanceName},
+                    {"clients", status.clients},
+                    {"error", status.error}});
+}
+
+http::Response ApiRouter::heartbeat(const http::Request&) const {
+  context_.state->recordHeartbeat(context_.now());
+  return jsonReply({{"ok", true}, {"version", kVersion}});
+}
+
+http::Response ApiRouter::devices(const http::Request& request) const {
+  if (request.method == "POST") {
+    context_.state->storeDevices(request.body);
+    context_.gateway->updateMetadata(request.body);
+  }
+  return jsonReply({{"ok", true}});
+}
+
+http::Response ApiRouter::telegram(const http::Request& request) const {
+  if (request.method == "POST") context_.gateway->broadcastTelegram(request.body);
+  return jsonReply({{"ok", true}});
+}
+
+http::Response ApiRouter::events(const http::Request& request) const {
+  const auto retained = context_.state->eventsSince(sinceParameter(request.query));
+  const auto clients = context_.gateway->status().clients;
+  json list = json::array();
+  for (const auto& event : retained) list.push_back(event);
+  return jsonReply({{"ok", true}, {"events", std::move(list)}, {"clients", clients}});
+}
+
+http::Response ApiRouter::diagnostics(const http::Request&) const {
+  http::Response response;
+  response.headers.emplace_back("Content-Disposition",
+                                "attachment; filename=KNX-Bridge-diagnostics.json");
+  response.headers.emplace_back("Content-Type", "application/json");
+  response.body = context_.state->devices();
+  if (response.body.empty()) response.body = R"({"ok":true})";
+  return response;
+}
+
+http::Response ApiRouter::projectSave(const http::Request& request) const {
+  if (context_.autonomous) return jsonReply({{"ok", false}, {"error", "read_only"}});
+  const auto body = objectBody(request.body);
+  const auto name = body ? textMember(*body, "name") : std::nullopt;
+  // Without a document there is nothing to write; an empty file would only replace a good one.
+  if (!body || !name || !body->contains("data")) {
+    return jsonReply({{"ok", false}, {"error", "invalid_json"}});
+  }
+  const std::string suggested = name->empty() ? "Projekt-KNX.mfknx" : *name;
+  const std::string chosen = context_.saveDialog(suggested, kSaveFilter);
+  if (chosen.empty()) return jsonReply({{"ok", false}, {"cancelled", true}});
+
+  // A document sent as JSON text is saved as the document it holds.
+  const json& data = (*body)["data"];
+  std::string content;
+  if (data.is_string()) {
+    const json inner = json::parse(data.get<std::string>(), nullptr, false);
+    content = inner.is_discarded() ? data.get<std::string>() : projectFileText(inner);
+  } else {
+    content = projectFileText(data);
+  }
+  std::string error;
+  if (!context_.writeFile(chosen, content, &error)) {
+    return jsonReply({{"ok", false}, {"error", "save_failed"}});
+  }
+  return jsonReply({{"ok", true}, {"fileName", platform::baseName(chosen)}});
+}
+
+http::Response ApiRouter::exportAutonomous(const http::Request& request) const {
+  if (context_.autonomous) return jsonReply({{"ok", false}, {"error", "read_only"}});
+  if (request.method != "POST") return emptyReply(405);
+
+  const auto body = objectBody(request.body);
+  const auto name = body ? textMember(*body, "name") : std::nullopt;
+  const auto raw = body ? rawMember(request.body, "data") : std::nullopt;
+  if (!body || !name || !raw || raw->empty() || *raw == "null" || *raw == "\"\"") {
+    return jsonReply({{"ok", false}, {"error", "invalid_json"}});
+  }
+  // The payload is the document exactly as the page sent it; a document sent as JSON text is
+  // carried as that text, which then has to be JSON itself.
+  std::string payload(*raw);
+  const json& data = (*body)["data"];
+  if (data.is_string()) {
+    payload = data.get<std::string>();
+    if (!json::accept(payload)) return jsonReply({{"ok", false}, {"error", "invalid_project"}});
+  }
+
+  std::string suggested = name->empty() ? "Symulacja-KNX.exe" : *name;
+  if (!endsWithExe(suggested)) suggested += ".exe";
+  std::string chosen = context_.saveDialog(suggested, kExportFilter);
+  if (chosen.empty()) return jsonReply({{"ok", false}, {"cancelled", true}});
+  if (!endsWithExe(chosen)) chosen += ".exe";
+
+  const std::string error = context_.writeExecutable(chosen, payload);
+  if (!error.empty()) return jsonReply({{"ok", false}, {"error", error}});
+  return jsonReply({{"ok", true}, {"fileName", platform::baseName(chosen)}});
+}
+
+http::Response ApiRouter::quit(const http::Request& request) const {
+  const auto token = request.headers.find("x-knx-quit-token");
+  if (token == request.headers.end() || !sameToken(token->second, context_.quitToken)) {
+    return forbidden();
+  }
+  http::Response response = jsonReply({{"ok", true}});
+  response.afterSend = context_.quit;
+  return response;
+}
+
+}  // namespace host

@@ -1,0 +1,83 @@
+// The operating-system seams of the host and the gateway. Everything that differs between
+// Linux and Windows sits behind these functions; linux.cpp and windows.cpp implement them,
+// common.cpp holds what both share. Nothing here keeps state between calls.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Fills `out` from the system's cryptographic random source. False when the source failed;
+// the caller decides on a fallback (the quit token uses the clock).
+bool cryptoRandom(std::uint8_t* out, std::size_t length);
+
+// SHA-256 of `data` (the gateway's serial number).
+std::array<std::uint8_t, 32> sha256(const std::string& data);
+
+// One IPv4 address of one network interface, in the order the system lists them.
+struct InterfaceAddress {
+  std::string interfaceName;
+  bool up = false;
+  bool loopback = false;
+  bool multicast = false;
+  std::uint32_t address = 0;  // host byte order
+  std::uint32_t netmask = 0;  // host byte order; 0 when the system gave none
+};
+std::vector<InterfaceAddress> ipv4InterfaceAddresses();
+
+// Absolute path of the running executable; nullopt (with `error` set) when it cannot be found.
+std::optional<std::string> executablePath(std::string* error = nullptr);
+// The program path as the process was started (argv[0] on Linux, the module path on Windows).
+std::string programPathAsStarted();
+long processId();
+bool runningAsRoot();
+
+// Reads an environment variable; nullopt when unset.
+std::optional<std::string> environment(const char* name);
+bool fileExists(const std::string& path);
+// True when both paths name the same file (case-insensitive on Windows, exact on Linux,
+// after making both absolute and resolving what the system resolves).
+bool samePath(const std::string& a, const std::string& b);
+// The file name without its folder.
+std::string baseName(const std::string& path);
+// Finds an executable on PATH; empty when absent.
+std::string findOnPath(const std::string& program);
+
+// Starts a program without waiting for it. False when it could not be started.
+bool spawnDetached(const std::string& program, const std::vector<std::string>& arguments);
+
+// Runs a program to its end and captures its standard output. nullopt when it could not be
+// started or ended with a non-zero status.
+std::optional<std::string> runCapture(const std::string& program,
+                                      const std::vector<std::string>& arguments);
+
+// Writes `content` to `path`, creating or truncating it (owner read/write, others read).
+bool writeFileReplacing(const std::string& path, const std::string& content, std::string* error);
+
+// Forces the file's written content onto the disk.
+bool flushToDisk(const std::string& path, std::string* error);
+
+// The browser that shows the page in an application window; empty when none was found.
+std::string findBrowser();
+// Opens `url` in the default browser (the fallback when no application window could start).
+void openInDefaultBrowser(const std::string& url);
+
+// The platform's save-file dialog. Returns the chosen path, or "" when the user cancelled or
+// no dialog could be shown. `filter` has the form "Description (*.ext)|*.ext".
+std::string saveDialogWithFilter(const std::string& suggestedName, const std::string& filter);
+
+// The PowerShell command text of the Windows save dialog: single quotes in both inputs are
+// doubled so they stay inside PowerShell's single-quoted strings.
+std::string powershellSaveDialogCommand(const std::string& suggestedName, const std::string& filter);
+
+// Removes leading and trailing white space (what a dialog prints around the chosen path).
+std::string trimmed(const std::string& text);
+
+// Ends the process at once with `status`, without running destructors of other threads.
+[[noreturn]] void exitProcess(int status);
+
+}  // namespace platform

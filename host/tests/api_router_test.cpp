@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "api/api_router.h"
+
+namespace host {
+namespace {
+
+using nlohmann::json;
+
+class FakeGateway : public GatewayPort {
+ public:
+  gateway::RuntimeStatus status() const override { return current; }
+  void setActive(bool active) override {
+    current.active = active;
+    activeCalls.push_back(active);
+  }
+  void updateMetadata(std::string_view body) override { metadata.emplace_back(body); }
+  void broadcastTelegram(std::string_view body) override { telegrams.emplace_back(body); }
+
+  gateway::RuntimeStatus current{true, false, 50123, "KNX Brevanta Medro Falkinuse Run", 2, ""};
+  std::vector<bool> activeCalls;
+  std::vector<std::string> metadata;
+  std::vector<std::string> telegrams;
+};
+
+class Api : public ::testing::Test {
+ protected:
+  static constexpr unsigned short kPort = 40404;
+
+  std::unique_ptr<ApiRouter> makeRouter(bool autonomous = false) {
+    ApiContext context;
+    context.state = &state;
+    context.gateway = &gateway;
+    context.autonomous = autonomous;
+    context.quitToken = "secret-token";
+    context.preparedPage = "<html>page</html>";
+    context.now = [] { return SteadyTime{} + std::chrono::seconds(5); };
+    context.machineAddress = [] { return std::string("192.168.1.20"); };
+    context.saveDialog = [this](const std::string& name, const std::string& filter) {
+      dialogs.emplace_back(name, filter);
+      return chosenPath;
+    };
+    context.writeFile = [this](const std::string& path, const std::string& content, std::string*) {
+      files[path] = content;
+      return writeSucceeds;
+    };
+    context.writeExecutable = [this](const std::string& path, std::string_view payload) {
+      executables[path] = std::string(payload);
+      return executableError;
+    };
+    context.quit = [this] { ++quits; };
+    auto router = std::make_unique<ApiRouter>(std::move(context));
+    router->setPort(kPort);
+    return router;
+  }
+
+  static http::Request request(std::string method, std::string target, std::string body = "") {
+    http::Request r;
+    r.method = std::move(method);
+    const auto question = target.find('?');
+    r.path = target.substr(0, question);
+    if (question != std::string::npos) r.query = target.substr(question + 1);
+    r.headers["host"] = "127.0.0.1:" + std::to_string(kPort);
+    r.body = std::move(body);
+    return r;
+  }
+
+  static json bodyOf(const http::Response& response) {
+    EXPECT_FALSE(response.body.empty());
+    EXPECT_EQ(response.body.back(), '\n');
+    return json::parse(response.body);
+  }
+
+  static std::string header(const http::Response& response, const std::string& name) {
+    for (const auto& [key, value] : response.headers) {
+      if (key == name) return value;
+    }
+    return "<none>";
+  }
+
+  HostState state;
+  FakeGateway gateway;
+  std::string chosenPath = "/home/teacher/Projekty/Lekcja 1.mfknx";
+  bool writeSucceeds = true;
+  std::string executableError;
+  std::vector<std::pair<std::string, std::string>> dialogs;
+  std::map<std::string, std::string> files;
+  std::map<std::string, std::string> executables;
+  int quits = 0;
+};
+
+TEST_F(Api, AnswersOnlyRequestsFromItsOwnPage) {
+  auto router = makeRouter();
+  struct Case {
+    const char* host;
+    const char* origin;
+    int status;
+  };
+  const Case cases[] = {
+      {"127.0.0.1:40404", nullptr, 200},
+      {"localhost:40404", "http://localhost:40404", 200},
+      {"LOCALHOST:40404", "http://127.0.0.1:40404", 200},
+      {"127.0.0.1:40404", "http://evil.example", 403},
+      {"127.0.0.1:40404", "null", 403},
+      {"127.0.0.1:40404", "http://127.0.0.1:40405", 403},
+      {"evil.example:40404", nullptr, 403},
+      {"127.0.0.1", nullptr, 403},
+      {"", nullptr, 403},
+  };
+  for (const auto& c : cases) {
+    for (const char* path : {"/", "/devices"}) {
+      auto r = request("POST", path, R"({"project":"x"})");
+      r.headers["host"] = c.host;
+      if (c.origin) r.headers["origin"] = c.origin;
+      EXPECT_EQ(router->handle(r).status, c.status) << c.host << " " << (c.origin ? c.origin : "");
+    }
+  }
+  EXPECT_EQ(gateway.metadata.size(), 3u);  // only the allowed requests reached the gateway
+}
+
+TEST_F(Api, PageRoutesAndNotFound) {
+  auto router = makeRouter();
+  for (const char* target : {"/", "/index.html", "/?build=1.7.43-X&x=1"}) {
+    for (const char* method : {"GET", "POST", "DELETE"}) {
+      const auto reply = router->handle(request(method, target));
+      EXPECT_EQ(reply.status, 200) << target;
+      EXPECT_EQ(reply.body, "<html>page</html>");
+      EXPECT_EQ(header(reply, "Content-Type"), "text/html; charset=utf-8");
+      EXPECT_EQ(header(reply, "Cache-Control"), "no-store, no-cache, must-revalidate");
+    }
+  }
+  for (const char* target : {"/favicon.ico", "/health/", "/project", "/index.htm"}) {
+    const auto reply = router->handle(request("GET", target));
+    EXPECT_EQ(reply.status, 404) << target;
+    EXPECT_EQ(reply.body, "404 page not found");
+  }
+}
+
+TEST_F(Api, PreflightsGetTheCrossOriginHeadersOnly) {
+  auto router = makeRouter();
+  for (const char* path : {"/health", "/knx/active", "/heartbeat", "/devices", "/telegram",
+                           "/events", "/project/save", "/project/export-autonomous"}) {
+    const auto reply = router->handle(request("OPTIONS", path, R"({"active":true})"));
+    EXPECT_EQ(reply.status, 200) << path;
+    EXPECT_EQ(reply.body, "") << path;
+    EXPECT_EQ(header(reply, "Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(header(reply, "Access-Control-Allow-Headers"),
+              "Content-Type, Authorization, X-KNX-Quit-Token");
+    EXPECT_EQ(header(reply, "Access-Control-Allow-Methods"), "GET, POST, OPTIONS");
+  }
+  EXPECT_TRUE(gateway.activeCalls.empty());
+  EXPECT_EQ(router->handle(request("OPTIONS", "/quit")).status, 403);
+  EXPECT_EQ(router->handle(request("OPTIONS", "/diagnostics")).body, R"({"ok":true,"devices":[]})");
+  EXPECT_EQ(quits, 0);
+}
+
+TEST_F(Api, HealthAndActiveReportTheGateway) {
+  auto router = makeRouter();
+  const auto health = router->handle(request("GET", "/health"));
+  EXPECT_EQ(header(health, "Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(header(health, "Cache-Control"), "no-store");
+  EXPECT_EQ(bodyOf(health), json::parse(R"({"ok":true,"version":"1.7.43","build":"RERUVIVAZ-ODOZE-1743",
+      "ip":"192.168.1.20","clients":2,"knx_ready":false,"knx_socket_ready":true,"knx_active":false,
+      "knx_port":50123,"knx_name":"KNX Brevanta Medro Falkinuse Run","knx_error":""})"));
+
+  EXPECT_EQ(bodyOf(router->handle(request("POST", "/knx/active", R"({"active":true})"))),
+            json::parse(R"({"ok":true,"ready":true,"active":true,"port":50123,
+                "name":"KNX Brevanta Medro Falkinuse Run","clients":2,"error":""})"));
+  EXPECT_FALSE(bodyOf(router->handle(request("POST", "/knx/active", "{not json")))["active"]);
+  EXPECT_FALSE(bodyOf(router->handle(request("POST", "/knx/active", R"({"active":1})")))["active"]);
+  gateway.current.active = true;
+  router->handle(request("GET", "/knx/active", R"({"active":false})"));  // reads only
+  EXPECT_EQ(gateway.activeCalls, (std::vector<bool>{true, false, false}));
+
+  auto autonomous = makeRouter(true);
+  autonomous->handle(request("POST", "/knx/active", R"({"active":false})"));
+  EXPECT_EQ(gateway.activeCalls.back(), true);
+}
+
+TEST_F(Api, GatewayNotStartedStillAnswers) {
+  gateway.current = {false, false, 0, "", 0, "KNXnet/IP discovery: address in use"};
+  auto router = makeRouter();
+  const auto health = bodyOf(router->handle(request("GET", "/health")));
+  EXPECT_EQ(health["knx_socket_ready"], false);
+  EXPECT_EQ(health["knx_error"], "KNXnet/IP discovery: address in use");
+  EXPECT_EQ(health["clients"], 0);
+}
+
+TEST_F(Api, DevicesTelegramsAndEvents) {
+  auto router = makeRouter();
+  EXPECT_EQ(router->handle(request("GET", "/diagnostics")).body, R"({"ok":true,"devices":[]})");
+  EXPECT_EQ(bodyOf(router->handle(request("GET", "/devices", "{\"ignored\":1}"))), (json{{"ok", true}}));
+  EXPECT_TRUE(gateway.metadata.empty());
+
+  const std::string document = R"({"project":"p1","groups":[],"devices":[]})";
+  router->handle(request("POST", "/devices", document));
+  router->handle(request("POST", "/devices", "{broken"));
+  EXPECT_EQ(gateway.metadata, (std::vector<std::string>{document, "{broken"}));
+  const auto download = router->handle(request("GET", "/diagnostics"));
+  EXPECT_EQ(download.body, "{broken");
+  EXPECT_EQ(header(download, "Content-Disposition"),
+            "attachment; filename=KNX-Bridge-diagnostics.json");
+  EXPECT_EQ(header(download, "Content-Type"), "application/json");
+  EXPECT_EQ(header(download, "Cache-Control"), "<none>");
+  EXPECT_EQ(header(download, "Access-Control-Allow-Origin"), "*");
+  router->handle(request("POST", "/devices", ""));
+  EXPECT_EQ(router->handle(request("GET", "/diagnostics")).body, R"({"ok":true})");
+
+  EXPECT_EQ(bodyOf(router->handle(request("POST", "/telegram", R"({"ga":"1/0/1","value":1})"))),
+            (json{{"ok", true}}));
+  EXPECT_EQ(bodyOf(router->handle(request("POST", "/telegram", "garbage"))), (json{{"ok", true}}));
+  router->handle(request("GET", "/telegram", R"({"ga":"1/0/2"})"));
+  EXPECT_EQ(gateway.telegrams, (std::vector<std::string>{R"({"ga":"1/0/1","value":1})", "garbage"}));
+
+  const auto empty = bodyOf(router->handle(request("GET", "/events")));
+  EXPECT_TRUE(empty["events"].is_array());
+  EXPECT_TRUE(empty["events"].empty());
+  EXPECT_EQ(empty["clients"], 2);
+  for (int i = 0; i < 4; ++i) state.appendEvent({{"value", i}});
+  const std::pair<const char*, std::size_t> sinceCases[] = {
+      {"/events", 4}, {"/events?since=abc", 4}, {"/events?since=-5", 4}, {"/events?since=2", 2},
+      {"/events?x=1&since=3", 1}, {"/events?since=4", 0}, {"/events?since=99", 0},
+      {"/events?since=2x", 4}};
+  for (const auto& [target, count] : sinceCases) {
+    EXPECT_EQ(bodyOf(router->handle(request("GET", target)))["events"].size(), count) << target;
+  }
+}
+
+TEST_F(Api, HeartbeatIsRecorded) {
+  auto router = makeRouter();
+  EXPECT_FALSE(state.heartbeat().seen);
+  EXPECT_EQ(bodyOf(router->handle(request("POST", "/heartbeat"))),
+            json::parse(R"({"ok":true,"version":"1.7.43"})"));
+  EXPECT_TRUE(state.heartbeat().seen);
+  EXPECT_EQ(state.heartbeat().last, SteadyTime{} + std::chrono::seconds(5));
+}
+
+TEST_F(Api, ProjectSave) {
+  auto router = makeRouter();
+  const auto saved = bodyOf(router->handle(request(
+      "POST", "/project/save", R"({"name":"","data":{"b":1,"a":"<x>"},"language":"en"})")));
+  EXPECT_EQ(saved, json::parse(R"({"ok":true,"fileName":"Lekcja 1.mfknx"})"));
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0], std::make_pair(std::string("Projekt-KNX.mfknx"),
+                                       std::string("Projekt KNX (*.mfknx)|*.mfknx")));
+  EXPECT_EQ(files[chosenPath], "{\n  \"a\": \"\\u003cx\\u003e\",\n  \"b\": 1\n}");
+
+  // The chosen path is used unchanged, without an extension added.
+  chosenPath = "/tmp/bez rozszerzenia";
+  router->handle(request("POST", "/project/save", R"({"name":"Dom.mfknx","data":{}})"));
+  EXPECT_EQ(dialogs.back().first, "Dom.mfknx");
+  EXPECT_EQ(files.count("/tmp/bez rozszerzenia"), 1u);
+
+  for (const char* bad : {"", "[]", "{", R"({"name":5,"data":{}})", R"({"name":"x"})"}) {
+    EXPECT_EQ(bodyOf(router->handle(request("POST", "/project/save", bad))),
+              json::parse(R"({"ok":false,"error":"invalid_json"})"))
+        << bad;
+  }
+  chosenPath = "";
+  EXPECT_EQ(bodyOf(router->handle(request("POST", "/project/save", R"({"data":{}})"))),
+            json::parse(R"({"ok":false,"cancelled":true})"));
+  chosenPath = "/readonly/x.mfknx";
+  writeSucceeds = false;
+  EXPECT_EQ(bodyOf(router->handle(request("POST", "/project/save", R"({"data":{}})"))),
+            json::parse(R"({"ok":false,"error":"save_failed"})"));
+
+  auto autonomous = makeRouter(true);
+  const auto dialogsBefore = dialogs.size();
+  EXPECT_EQ(bodyOf(autonomous->handle(request("POST", "/project/save", R"({"data":{}})"))),
+            json::parse(R"({"ok":false,"error":"read_only"})"));
+  EXPECT_EQ(dialogs.size(), dialogsBefore);
+}
+
+TEST_F(Api, ExportAutonomous) {
+  auto router = makeRouter();
+  const std::string project = R"({"devices":[ {"id":"d1"} ],"velVersion":"1.7.43"})";
+  chosenPath = "C:\\Users\\nauczyciel\\Pulpit\\Lekcja";
+  EXPECT_EQ(bodyOf(router->handle(request("POST", "/project/export-autonomous",
+                                          R"({"name":"Symulacja-KNX-2026-12-31","data":)" +
+                                              project + "}"))),
+            json::parse(R"({"ok":true,"fileName":"Lekcja.exe"})"));
+  EXPECT_EQ(dialogs.back(), std::make_pair(std::string("Symulacja-KNX-2026-12-31.exe"),
+                                           std::string("Autonomiczna symulacja KNX (*.exe)|*.exe")));
+  EXPECT_EQ(executables["C:\\Users\\nauczyciel\\Pulpit\\Lekcja.exe"], project);
+
+  chosenPath = "/tmp/LEKCJA.EXE";
+  router->handle(request("POST", "/project/export-autonomous", R"({"name":"","data":{}})"));
+  EXPECT_EQ(dialogs.back().first, "Symulacja-KNX.exe");
+  EXPECT_EQ(executables.count("/tmp/LEKCJA.EXE"), 1u);
+
+  // A document sent as JSON text travels as that text.
+  router->handle(request("POST", "/project/export-autonomous", R"({"data":"{\"a\":1}"})"));
+  EXPECT_EQ(executables["/tmp/LEKCJA.EXE"], R"({"a":1})");
+
+  const std::pair<const char*, const char*> refusals[] = {
+      {"{", "invalid_json"},
+      {R"({"name":"x"})", "invalid_json"},
+      {R"({"data":null})", "invalid_json"},
+      {R"({"data":""})", "invalid_json"},
+      {R"({"data":"{not json"})", "invalid_project"},
+  };
+  for (const auto& [body, error] : refusals) {
+    EXPECT_EQ(bodyOf(router->handle(request("POST", "/project/export-autonomous", body)))["error"],
+              error)
+        << body;
+  }
+
+  executableError = "destination_is_running_executable";
+  EXPECT_EQ(bodyOf(router->handle(request("POST", "/project/export-autonomous", R"({"data":{}})"))),
+            json::parse(R"({"ok":false,"error":"destination_is_running_executable"})"));
+  chosenPath = "";
+  EXPECT_EQ(bodyOf(router->handle(request("POST", "/project/export-autonomous", R"({"data":{}})"))),
+            json::parse(R"({"ok":false,"cancelled":true})"));
+
+  const auto get = router->handle(request("GET", "/project/export-autonomous"));
+  EXPECT_EQ(get.status, 405);
+  EXPECT_EQ(get.body, "");
+  auto autonomous = makeRouter(true);
+  EXPECT_EQ(bodyOf(autonomous->handle(request("GET", "/project/export-autonomous"))),
+            json::parse(R"({"ok":false,"error":"read_only"})"));
+}
+
+TEST_F(Api, QuitNeedsTheRunsToken) {
+  auto router = makeRouter();
+  auto without = request("POST", "/quit");
+  EXPECT_EQ(router->handle(without).status, 403);
+  auto wrong = request("POST", "/quit");
+  wrong.headers["x-knx-quit-token"] = "secret-tokeN";
+  EXPECT_EQ(router->handle(wrong).status, 403);
+  EXPECT_EQ(quits, 0);
+
+  auto right = request("GET", "/quit");
+  right.headers["x-knx-quit-token"] = "secret-token";
+  const auto reply = router->handle(right);
+  EXPECT_EQ(bodyOf(reply), (json{{"ok", true}}));
+  EXPECT_EQ(quits, 0);  // only once the reply is out
+  ASSERT_TRUE(reply.afterSend);
+  reply.afterSend();
+  EXPECT_EQ(quits, 1);
+}
+
+}  // namespace
+}  // namespace host
