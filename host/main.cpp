@@ -116,12 +116,14 @@ int main() {
     platform::exitProcess(0);
   }
   const auto started = std::chrono::steady_clock::now();
-  std::cout << address << std::endl;
 
-  // 12: the window and its watchdog, unless running headless.
+  // 12: the window and its watchdog, unless running headless. The address is printed once the
+  // window has been asked for, so scripts that wait for it see the launch already done.
   const auto noBrowser = platform::environment("VEL_NO_BROWSER");
-  if (!(noBrowser && *noBrowser == "1")) {
-    host::launchBrowser(address, autonomous);
+  const bool headless = noBrowser && *noBrowser == "1";
+  if (!headless) host::launchBrowser(address, autonomous);
+  std::cout << address << std::endl;
+  if (!headless) {
     std::thread([started] {
       host::watchBrowserHeartbeat(
           state, started, [](auto period) { std::this_thread::sleep_for(period); },

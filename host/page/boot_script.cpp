@@ -11,7 +11,9 @@ namespace {
 // The values are ours (hex token, fixed version texts, base64), so no character ever needs
 // escaping inside the double quotes.
 std::string assignString(const char* global, const std::string& value) {
-  return std::string("window.") + global + "=\"" + value + "\";";
+  std::string statement = "window.";
+  statement.append(global).append("=\"").append(value).append("\";");
+  return statement;
 }
 
 }  // namespace

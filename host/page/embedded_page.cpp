@@ -9,8 +9,10 @@
 
 #if defined(_WIN32)
 #define KNXLAB_RODATA_SECTION ".section .rdata,\"dr\"\n"
+#define KNXLAB_BACK_TO_CODE ".text\n"
 #else
 #define KNXLAB_RODATA_SECTION ".section .rodata\n"
+#define KNXLAB_BACK_TO_CODE ".previous\n"
 #endif
 
 __asm__(KNXLAB_RODATA_SECTION
@@ -20,8 +22,7 @@ __asm__(KNXLAB_RODATA_SECTION
         ".incbin \"" KNXLAB_PAGE_HTML_PATH "\"\n"
         ".globl knxlab_page_end\n"
         "knxlab_page_end:\n"
-        ".byte 0\n"
-        ".previous\n");
+        ".byte 0\n" KNXLAB_BACK_TO_CODE);
 
 extern "C" const char knxlab_page_begin[];
 extern "C" const char knxlab_page_end[];

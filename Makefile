@@ -1,0 +1,52 @@
+# The two commands of the README (make run, make test) and the steps they are made of.
+# Both start with the set-up: missing Debian packages (as root), then npm ci.
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_BUILD_TYPE ?= Release
+PAGE := build/page/index.html
+NETNS := tools/netns-run
+
+.PHONY: all setup page build windows run test test-cpp test-page test-host bench clean
+
+all: build
+
+setup:
+	@tools/setup.sh
+
+page: setup
+	@npm run --silent build:page
+
+build: page
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=$(CMAKE_BUILD_TYPE) >/dev/null
+	@cmake --build build -j $(JOBS)
+
+windows: page
+	@cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=tools/mingw-toolchain.cmake \
+	  -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build-windows -j $(JOBS)
+
+# Starts the simulator: the page opens in a browser application window.
+# VEL_NO_BROWSER=1 make run serves without a window and prints the address.
+run: build
+	@./build/knxlab
+
+# Every test, inside a private network namespace with only loopback.
+test: build windows
+	@npm run --silent typecheck
+	@$(NETNS) $(MAKE) --no-print-directory test-cpp test-page test-host
+
+test-cpp:
+	@cd build && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+test-page:
+	@node tools/run-node-tests.mjs page
+
+test-host:
+	@node tools/run-node-tests.mjs tests
+
+# Start-up time and idle memory of the host (see bench/README.md).
+bench: build
+	@$(NETNS) node --import tsx bench/host-startup.ts
+
+clean:
+	rm -rf build build-windows
