@@ -1,0 +1,53 @@
+// The page in headless Chromium, served by the real host: the boot globals are in place before
+// the page's own scripts run, and the heartbeat reaches the host.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+
+import { chromium, type Browser } from "playwright-core";
+
+import { startHost, waitFor, type RunningHost } from "../support/host.ts";
+import { findChromium } from "../support/chromium.ts";
+
+describe("the page in a browser", () => {
+  let host: RunningHost;
+  let browser: Browser;
+
+  before(async () => {
+    host = await startHost();
+    browser = await chromium.launch({
+      executablePath: findChromium(),
+      args: ["--disable-gpu", "--disable-quic", "--disable-background-networking",
+             "--disable-component-update", "--disable-sync", "--no-first-run"],
+    });
+  });
+  after(async () => {
+    await browser?.close();
+    await host?.stop();
+  });
+
+  test("boot globals are set and heartbeats arrive", async () => {
+    const page = await browser.newPage();
+    const heartbeats: number[] = [];
+    page.on("response", (response) => {
+      if (new URL(response.url()).pathname === "/heartbeat") heartbeats.push(response.status());
+    });
+    await page.goto(host.address);
+    const globals = await page.evaluate(() => ({
+      token: window.__KNX_QUIT_TOKEN__,
+      desktop: window.__KNX_DESKTOP__,
+      version: window.__KNX_BUILD_VERSION__,
+      stamp: window.__KNX_BUILD_STAMP__,
+      heartbeat: typeof window.__KNX_HEARTBEAT__,
+      autonomous: window.__KNX_AUTONOMOUS__,
+    }));
+    assert.match(globals.token ?? "", /^[0-9a-f]{40}$/);
+    assert.deepEqual({ ...globals, token: undefined }, {
+      token: undefined, desktop: true, version: "1.7.43", stamp: "RERUVIVAZ-ODOZE-1743",
+      heartbeat: "function", autonomous: undefined,
+    });
+    assert.equal(await page.textContent("#appVersion"), "v1.7.43");
+    // One beat at once, then one every 1,500 ms.
+    await waitFor("two heartbeats", () => (heartbeats.length >= 2 ? true : undefined), 8000);
+    assert.deepEqual(heartbeats.slice(0, 2), [200, 200]);
+  });
+});
