@@ -1,6 +1,7 @@
 # The two commands of the README (make run, make test) and the steps they are made of.
 # Both start with the set-up: missing Debian packages (as root), then npm ci.
 
+MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_BUILD_TYPE ?= Release
 PAGE := build/page/index.html

@@ -12,10 +12,14 @@ std::string lower(std::string text) {
   return text;
 }
 
+// "127.0.0.1:PORT" or "localhost:PORT", the host name in any letter case.
 bool isOwnAuthority(const std::string& authority, unsigned short port) {
-  const std::string suffix = ":" + std::to_string(port);
-  const std::string value = lower(authority);
-  return value == "127.0.0.1" + suffix || value == "localhost" + suffix;
+  const auto colon = authority.rfind(':');
+  if (colon == std::string::npos || authority.substr(colon + 1) != std::to_string(port)) {
+    return false;
+  }
+  const std::string name = lower(authority.substr(0, colon));
+  return name == "127.0.0.1" || name == "localhost";
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ describe("host API over HTTP", () => {
   });
 
   test("refuses requests that do not come from its own page", async () => {
-    const foreign = [
+    const foreign: Record<string, string>[] = [
       { host: "evil.example" },
       { host: `127.0.0.1:${host.port}`, origin: "http://evil.example" },
       { host: `localhost:${host.port}`, origin: "null" },
