@@ -1,0 +1,114 @@
+// Starts the board: the clock first, then the registries' completeness checks, the document's
+// static parts, the listeners, and the first render.
+import { assertBehaviourComplete } from "../devices/registry.ts";
+import { typeInfo } from "../devices/catalogue.ts";
+import { allows } from "../model/stage_rules.ts";
+import { isStageId } from "../model/stages.ts";
+import { editor, setClock } from "./context.ts";
+import { startBrowserClock } from "./browser_clock.ts";
+import { installDecisionDialog } from "./dialog.ts";
+import { installDeviceActions } from "./device_actions.ts";
+import { byId } from "./dom.ts";
+import { addDevice, loadExample, newBoard } from "./editing.ts";
+import { installKeyboard } from "./keyboard.ts";
+import { PALETTE_DRAG_TYPE, renderPalette, toggleGroup } from "./palette.ts";
+import { installPointerTools } from "./pointer_tools.ts";
+import { renderProps } from "./props_panel.ts";
+import { emptyHintHtml, onRender, render } from "./render.ts";
+import { resizeBoard, toBoard } from "./board_view.ts";
+import { installScaleField, syncScaleField } from "./scale_field.ts";
+import { applyStagePolicy, installStagePolicy } from "./stage_policy.ts";
+import { refreshStageNav, setStep, showStageTexts, stageNavHtml } from "./stages.ts";
+import { updateStatus } from "./status.ts";
+import { assertViewsComplete } from "./views/registry.ts";
+import { redrawWires } from "./wire_layer.ts";
+
+function installPalette(): void {
+  const palette = byId("palette");
+  palette.addEventListener("click", (event) => {
+    const target = event.target as Element;
+    const header = target.closest<HTMLElement>("[data-palette-group]");
+    if (header) {
+      toggleGroup(header.dataset.paletteGroup!);
+      return;
+    }
+    const entry = target.closest<HTMLElement>("[data-palette-type]");
+    if (entry && allows(editor.step, "addDevices")) addDevice(entry.dataset.paletteType!);
+  });
+  palette.addEventListener("keydown", (event) => {
+    const entry = (event.target as Element).closest<HTMLElement>("[data-palette-type]");
+    if (entry && (event.key === "Enter" || event.key === " ")) {
+      event.preventDefault();
+      entry.click();
+    }
+  });
+  palette.addEventListener("dragstart", (event) => {
+    const entry = (event.target as Element).closest<HTMLElement>("[data-palette-type]");
+    if (!entry || !event.dataTransfer) return;
+    event.dataTransfer.setData(PALETTE_DRAG_TYPE, entry.dataset.paletteType!);
+    event.dataTransfer.effectAllowed = "copy";
+  });
+
+  const viewport = byId("boardViewport");
+  viewport.addEventListener("dragover", (event) => {
+    if (event.dataTransfer?.types.includes(PALETTE_DRAG_TYPE) && allows(editor.step, "addDevices")) {
+      event.preventDefault();
+      event.dataTransfer.dropEffect = "copy";
+    }
+  });
+  viewport.addEventListener("drop", (event) => {
+    const type = event.dataTransfer?.getData(PALETTE_DRAG_TYPE);
+    if (!type || !allows(editor.step, "addDevices")) return;
+    event.preventDefault();
+    const point = toBoard(event.clientX, event.clientY);
+    // The head's centre lands under the pointer; a junction's centre does.
+    if (type === "junction") addDevice(type, point.x - 31, point.y - 25);
+    else addDevice(type, point.x - typeInfo(type).width / 2, point.y - 55);
+  });
+}
+
+function installHeader(): void {
+  const nav = byId("stageNav");
+  nav.innerHTML = stageNavHtml();
+  nav.addEventListener("click", (event) => {
+    const button = (event.target as Element).closest<HTMLElement>("[data-stage]");
+    if (button && isStageId(button.dataset.stage)) setStep(button.dataset.stage);
+  });
+  byId("loadExample").addEventListener("click", () => loadExample());
+  byId("newBoard").addEventListener("click", () => newBoard());
+  byId<HTMLInputElement>("expandAll").addEventListener("change", (event) => {
+    editor.expandAll = (event.target as HTMLInputElement).checked;
+    render();
+  });
+}
+
+export function startBoard(): void {
+  setClock(startBrowserClock());
+  assertBehaviourComplete();
+  assertViewsComplete();
+
+  byId("emptyHint").innerHTML = emptyHintHtml();
+  renderPalette();
+  installHeader();
+  installPalette();
+  installStagePolicy();
+  installPointerTools();
+  installDeviceActions();
+  installKeyboard();
+  installScaleField();
+  installDecisionDialog();
+
+  onRender("after", () => {
+    redrawWires();
+    renderProps();
+    updateStatus();
+    resizeBoard();
+    syncScaleField();
+    refreshStageNav();
+    applyStagePolicy();
+  });
+  window.addEventListener("resize", () => resizeBoard());
+
+  showStageTexts();
+  render();
+}

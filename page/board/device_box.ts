@@ -1,0 +1,177 @@
+// The markup of one device box on the board: head, face, inline configuration, parameter
+// popover, terminals and resize grip. Pure text from the model, so the whole board can be
+// produced before anything on it changes.
+import type { Device, GroupObject } from "../model/device.ts";
+import type { GroupAddress } from "../model/installation.ts";
+import type { StageId } from "../model/stages.ts";
+import { allows } from "../model/stage_rules.ts";
+import { isMainsType, typeInfo } from "../devices/catalogue.ts";
+import { dptSize } from "../model/dpt_catalog.ts";
+import { esc } from "./dom.ts";
+import { viewOf } from "./views/registry.ts";
+
+export interface BoxContext {
+  step: StageId;
+  selected: string | null;
+  multiSelection: ReadonlySet<string>;
+  liveIds: ReadonlySet<string>;
+  anyBusWire: boolean;
+  expandAll: boolean;
+  boardWidth: number;
+  groups: readonly GroupAddress[];
+  zIndex: number;
+  T: (text: string) => string;
+}
+
+const POPOVER_WIDTH = 270;
+
+// Types whose box has no bus terminal.
+function hasBusTerminal(type: string): boolean {
+  return !isMainsType(type) && type !== "textLabel";
+}
+
+export function deviceScale(device: Device): number {
+  const scale = device.scale;
+  if (typeof scale !== "number" || !Number.isFinite(scale)) return 1;
+  return Math.min(3, Math.max(0.15, scale));
+}
+
+// Whether the inline configuration block shows in this stage for this device.
+export function showsConfiguration(device: Device, context: BoxContext): boolean {
+  if (!allows(context.step, "compactView")) return true;
+  if (context.step === "params" || context.step === "address") {
+    return context.expandAll || context.selected === device.id;
+  }
+  return false;
+}
+
+function subtitle(device: Device, T: BoxContext["T"]): string {
+  if (device.type === "power") return T("Zasilanie magistrali");
+  // 230 V equipment and labels carry no individual address.
+  if (isMainsType(device.type) || device.type === "textLabel") return "";
+  return device.ia || "-.-.-";
+}
+
+function addressChooser(object: GroupObject, context: BoxContext): string {
+  const { T } = context;
+  const size = dptSize(object.dpt);
+  const options = context.groups
+    .filter((group) => dptSize(group.dpt) === size && !object.gas.includes(group.ga))
+    .map((group) => {
+      const mark = group.dpt === object.dpt ? "" : ` · ${T("inny typ DPT")}`;
+      return `<option value="${esc(group.ga)}">${esc(group.ga)} · ${esc(group.name)}${esc(mark)}</option>`;
+    })
+    .join("");
+  const disabled = allows(context.step, "addressing") ? "" : " disabled";
+  return (
+    `<select class="gaChooser" data-action="linkAddress" data-object="${esc(object.key)}"${disabled}>` +
+    `<option value="">${esc(T("Dodaj adres grupowy"))}</option>${options}</select>`
+  );
+}
+
+function objectList(device: Device, context: BoxContext): string {
+  const { T } = context;
+  const disabled = allows(context.step, "addressing") ? "" : " disabled";
+  const rows = device.objects.map((object) => {
+    const direction = object.direction === "send" ? "WYJŚCIE" : "WEJŚCIE";
+    const addresses = object.gas.length
+      ? object.gas
+          .map(
+            (ga, index) =>
+              `<li class="gaItem"><span class="gaIndex">${index + 1}.</span><span class="gaText">${esc(ga)}</span>` +
+              `<span class="gaButtons">` +
+              `<button type="button" data-action="addressUp" data-object="${esc(object.key)}" data-index="${index}" title="▲"${disabled}>▲</button>` +
+              `<button type="button" data-action="addressDown" data-object="${esc(object.key)}" data-index="${index}" title="▼"${disabled}>▼</button>` +
+              `<button type="button" data-action="addressRemove" data-object="${esc(object.key)}" data-index="${index}" title="${esc(T("Usuń"))}"${disabled}>×</button>` +
+              `</span></li>`,
+          )
+          .join("")
+      : `<li class="gaEmpty">${esc(T("Brak przypisanego adresu"))}</li>`;
+    return (
+      `<div class="objectRow" data-object="${esc(object.key)}">` +
+      `<div class="objectHead"><span class="objectName">${esc(T(object.name))}</span>` +
+      `<span class="objectMeta"><span class="objectDirection ${object.direction}">${esc(T(direction))}</span>` +
+      `<span class="objectDpt">DPT ${esc(object.dpt)}</span></span></div>` +
+      `<ul class="gaList">${addresses}</ul>${addressChooser(object, context)}</div>`
+    );
+  });
+  return rows.join("");
+}
+
+function configuration(device: Device, context: BoxContext): string {
+  const { T } = context;
+  if (device.type === "power") return "";
+  const addressing = allows(context.step, "addressing") ? "" : " disabled";
+  const paramsLocked = allows(context.step, "editParams") ? "" : " disabled";
+  let html =
+    `<div class="deviceConfig">` +
+    `<label class="iaField"><span>${esc(T("Adres indywidualny"))}</span>` +
+    `<input class="iaInput" data-action="individualAddress" placeholder="-.-.-" value="${esc(device.ia)}"${addressing}></label>`;
+  if (device.type !== "ipInterface") {
+    html +=
+      `<button type="button" class="paramsButton" data-action="toggleParams"${paramsLocked}>⚙ ${esc(T("PARAMETRY"))}</button>` +
+      `<div class="objectsCaption">${esc(T("OBIEKTY KOMUNIKACYJNE"))}</div>` +
+      `<div class="objectList">${objectList(device, context)}</div>`;
+  }
+  return `${html}</div>`;
+}
+
+function popover(device: Device, context: BoxContext): string {
+  const { T } = context;
+  if (!device.paramsOpen || context.step !== "params") return "";
+  const width = typeInfo(device.type).width * deviceScale(device);
+  const side = device.x + width + POPOVER_WIDTH > context.boardWidth ? " left" : "";
+  return (
+    `<div class="paramsPopover${side}" data-popover="${esc(device.id)}">` +
+    `<div class="popoverHead"><span>${esc(T("Parametry: "))}${esc(device.name)}</span>` +
+    `<button type="button" class="popoverClose" data-action="closeParams" title="${esc(T("Zamknij parametry"))}">×</button></div>` +
+    `<div class="popoverBody">${viewOf(device.type).paramsHtml(device, { step: context.step, T })}</div></div>`
+  );
+}
+
+// The whole box. Throws when the type's view fails; the render cycle catches that and keeps
+// the previous board.
+export function deviceBoxHtml(device: Device, context: BoxContext): string {
+  const { T } = context;
+  const info = typeInfo(device.type);
+  const scale = deviceScale(device);
+  const face = viewOf(device.type).faceHtml(device, { step: context.step, T });
+  const classes = ["device", `type-${device.type}`];
+  if (context.selected === device.id) classes.push("selected");
+  if (context.multiSelection.has(device.id) && context.selected !== device.id) classes.push("multiSelected");
+  if (device.paramsOpen && context.step === "params") classes.push("popoverOpen");
+  if (context.anyBusWire && hasBusTerminal(device.type) && !context.liveIds.has(device.id)) {
+    classes.push("disconnected");
+  }
+  const showConfig = showsConfiguration(device, context);
+  if (!showConfig) classes.push("compact");
+
+  const head =
+    `<div class="deviceHead" data-grip="head"><span class="deviceIcon">${esc(info.icon)}</span>` +
+    `<div class="deviceTitles"><div class="deviceName">${esc(T(device.name))}</div>` +
+    `<div class="deviceSub">${esc(subtitle(device, T))}</div></div>` +
+    (device.type === "power" || isMainsType(device.type) || device.type === "textLabel"
+      ? ""
+      : `<button type="button" class="progButton${device.program ? " on" : ""}" data-action="program" title="Prog"${
+          allows(context.step, "addressing") ? "" : " disabled"
+        }></button>`) +
+    `</div>`;
+  const terminals = hasBusTerminal(device.type)
+    ? `<div class="terminalRow"><span class="busTerminal" data-terminal="bus" title="${esc(
+        T("Zacisk magistralny KNX"),
+      )}"></span></div>`
+    : "";
+  const grip = allows(context.step, "resizeDevices")
+    ? `<div class="resizeGrip" data-grip="resize" title="${esc(T("Przeciągnij, aby zmienić rozmiar"))}" style="transform:scale(${
+        1 / scale
+      })">◢</div>`
+    : "";
+  const transform = scale === 1 ? "" : `transform:scale(${scale});`;
+  return (
+    `<div class="${classes.join(" ")}" data-device-id="${esc(device.id)}" data-type="${esc(device.type)}" ` +
+    `style="left:${device.x}px;top:${device.y}px;width:${info.width}px;z-index:${context.zIndex};${transform}">` +
+    `<button type="button" class="deviceDelete" hidden>×</button>${head}` +
+    `<div class="deviceBody"><div class="deviceFace">${face}</div>${showConfig ? configuration(device, context) : ""}</div>` +
+    `${showConfig ? popover(device, context) : ""}${terminals}${grip}</div>`
+  );
+}

@@ -1,0 +1,316 @@
+// Pointer work on the board: pressing and selecting devices, single and group drags, the
+// rubber band and the resize grip. Each gesture is a small tool that lives from a press to its
+// release (or cancel); at most one runs at a time.
+import { deviceById } from "../model/installation.ts";
+import { raise } from "../model/editor.ts";
+import { REFUSED_IN_STAGE, allows } from "../model/stage_rules.ts";
+import type { Device } from "../model/device.ts";
+import { clock, editor, installation, view } from "./context.ts";
+import { deviceScale } from "./device_box.ts";
+import { byId, deviceBoxOf, isControl } from "./dom.ts";
+import { editMade } from "./edits.ts";
+import { renderProps } from "./props_panel.ts";
+import { render } from "./render.ts";
+import { resizeBoard, toBoard } from "./board_view.ts";
+import { syncScaleField } from "./scale_field.ts";
+import { toast } from "./toast.ts";
+import { redrawWires } from "./wire_layer.ts";
+
+interface Tool {
+  move(event: PointerEvent): void;
+  end(event: PointerEvent, cancelled: boolean): void;
+}
+
+let active: Tool | null = null;
+let ignoreClicksUntil = 0;
+
+function boxOf(id: string): HTMLElement | null {
+  return byId("deviceLayer").querySelector<HTMLElement>(`.device[data-device-id="${CSS.escape(id)}"]`);
+}
+
+// Selection and multi-selection marks, updated in place (a press must not rebuild the box
+// that is being pressed).
+function refreshMarks(): void {
+  const members = new Set(editor.multiSelection);
+  for (const box of byId("deviceLayer").querySelectorAll<HTMLElement>(".device[data-device-id]")) {
+    const id = box.dataset.deviceId!;
+    box.classList.toggle("selected", id === editor.selected);
+    box.classList.toggle("multiSelected", members.has(id) && id !== editor.selected);
+    const z = editor.zOrder.get(id);
+    if (z !== undefined) box.style.zIndex = String(z);
+  }
+  syncScaleField();
+}
+
+function placeBox(device: Device): void {
+  const box = boxOf(device.id);
+  if (box) {
+    box.style.left = `${device.x}px`;
+    box.style.top = `${device.y}px`;
+  }
+}
+
+// Presses that belong to the box's own controls, its terminal, popover or grip.
+function isOwnControl(target: Element): boolean {
+  return isControl(target) || target.closest(".busTerminal, [data-terminal], .paramsPopover, .resizeGrip") !== null;
+}
+
+function startSingleDrag(event: PointerEvent, device: Device, box: HTMLElement): Tool {
+  const start = { x: device.x, y: device.y, px: event.clientX, py: event.clientY };
+  const floor = editor.step === "layout" ? 4 : 5;
+  let moved = false;
+  box.setPointerCapture(event.pointerId);
+  box.classList.add("dragging");
+  return {
+    move(e) {
+      const dx = (e.clientX - start.px) / view.zoom;
+      const dy = (e.clientY - start.py) / view.zoom;
+      if (!moved && Math.abs(dx) < 1 && Math.abs(dy) < 1) return;
+      moved = true;
+      device.x = Math.max(floor, start.x + dx);
+      device.y = Math.max(floor, start.y + dy);
+      placeBox(device);
+      redrawWires();
+    },
+    end() {
+      box.classList.remove("dragging");
+      if (!moved) return;
+      ignoreClicksUntil = performance.now() + 250;
+      resizeBoard();
+      if (editor.step === "layout") render();
+      editMade("move");
+    },
+  };
+}
+
+function startGroupDrag(event: PointerEvent, memberIds: readonly string[], box: HTMLElement): Tool {
+  const members = memberIds.map((id) => deviceById(installation, id)).filter((d): d is Device => !!d);
+  const starts = members.map((d) => ({ device: d, x: d.x, y: d.y }));
+  const memberSet = new Set(members.map((d) => d.id));
+  // Route points of wires with both ends in the group move with it.
+  const routes = installation.connections
+    .filter(([a, b]) => memberSet.has(a) && memberSet.has(b))
+    .map(([a, b]) => installation.busRoutes[a < b ? `${a}|${b}` : `${b}|${a}`])
+    .filter((points) => points && points.length > 0)
+    .map((points) => ({ points: points!, starts: points!.map((p) => ({ ...p })) }));
+  const minX = Math.min(...starts.map((s) => s.x));
+  const minY = Math.min(...starts.map((s) => s.y));
+  const origin = { px: event.clientX, py: event.clientY };
+  let moved = false;
+  box.setPointerCapture(event.pointerId);
+  return {
+    move(e) {
+      const dx = Math.max((e.clientX - origin.px) / view.zoom, 5 - minX);
+      const dy = Math.max((e.clientY - origin.py) / view.zoom, 5 - minY);
+      if (!moved && Math.abs(dx) <= 1 && Math.abs(dy) <= 1) return;
+      moved = true;
+      for (const s of starts) {
+        s.device.x = s.x + dx;
+        s.device.y = s.y + dy;
+        placeBox(s.device);
+      }
+      for (const route of routes) {
+        route.points.forEach((point, i) => {
+          point.x = route.starts[i]!.x + dx;
+          point.y = route.starts[i]!.y + dy;
+        });
+      }
+      redrawWires();
+    },
+    end() {
+      if (!moved) return;
+      ignoreClicksUntil = performance.now() + 250;
+      resizeBoard();
+      render();
+      editMade("move");
+    },
+  };
+}
+
+// Shift + press on the empty board: the set grows by every box the band crosses.
+function startRubberBand(event: PointerEvent): Tool {
+  const board = byId("board");
+  const start = toBoard(event.clientX, event.clientY);
+  const initial = [...editor.multiSelection];
+  const band = document.createElement("div");
+  band.className = "rubberBand";
+  byId("overlayLayer").append(band);
+  board.setPointerCapture(event.pointerId);
+  const sizes = new Map<string, { w: number; h: number }>();
+  for (const box of byId("deviceLayer").querySelectorAll<HTMLElement>(".device[data-device-id]")) {
+    sizes.set(box.dataset.deviceId!, { w: box.offsetWidth, h: box.offsetHeight });
+  }
+  return {
+    move(e) {
+      const now = toBoard(e.clientX, e.clientY);
+      const left = Math.min(start.x, now.x);
+      const top = Math.min(start.y, now.y);
+      const right = Math.max(start.x, now.x);
+      const bottom = Math.max(start.y, now.y);
+      Object.assign(band.style, {
+        left: `${left}px`,
+        top: `${top}px`,
+        width: `${right - left}px`,
+        height: `${bottom - top}px`,
+      });
+      const members = [...initial];
+      for (const device of installation.devices) {
+        const size = sizes.get(device.id);
+        if (!size) continue;
+        const scale = deviceScale(device);
+        const x2 = device.x + size.w * scale;
+        const y2 = device.y + size.h * scale;
+        const crosses = device.x < right && x2 > left && device.y < bottom && y2 > top;
+        if (crosses && !members.includes(device.id)) members.push(device.id);
+      }
+      editor.multiSelection = members;
+      editor.selected = members.at(-1) ?? null;
+      refreshMarks();
+    },
+    end() {
+      band.remove();
+      ignoreClicksUntil = performance.now() + 150;
+      renderProps();
+      editMade("selection");
+    },
+  };
+}
+
+function startResize(event: PointerEvent, device: Device, box: HTMLElement): Tool {
+  const startScale = deviceScale(device);
+  const w = box.offsetWidth;
+  const h = box.offsetHeight;
+  const origin = { px: event.clientX, py: event.clientY };
+  const grip = box.querySelector<HTMLElement>(".resizeGrip");
+  box.setPointerCapture(event.pointerId);
+  return {
+    move(e) {
+      const dx = e.clientX - origin.px;
+      const dy = e.clientY - origin.py;
+      const scale = Math.min(3, Math.max(0.15, startScale + (dx * w + dy * h) / (view.zoom * (w * w + h * h))));
+      device.scale = scale;
+      box.style.transform = scale === 1 ? "" : `scale(${scale})`;
+      if (grip) grip.style.transform = `scale(${1 / scale})`;
+      syncScaleField();
+      resizeBoard();
+      redrawWires();
+    },
+    end() {
+      ignoreClicksUntil = performance.now() + 150;
+      render();
+      editMade("scale");
+    },
+  };
+}
+
+function onPointerDown(event: PointerEvent): void {
+  if (event.button !== 0 || active) return;
+  const target = event.target as Element;
+  const box = deviceBoxOf(target);
+  const step = editor.step;
+
+  if (!box) {
+    if (target.closest("#boardViewport") && !isControl(target)) {
+      if (event.shiftKey && allows(step, "multiSelect")) {
+        active = startRubberBand(event);
+        return;
+      }
+      editor.selected = null;
+      refreshMarks();
+    }
+    return;
+  }
+
+  const device = deviceById(installation, box.dataset.deviceId);
+  if (!device) return;
+  const onHead = target.closest(".deviceHead") !== null && !isControl(target);
+  const wholeBodyGrip = device.type === "junction";
+
+  if (target.closest(".resizeGrip")) {
+    if (allows(step, "resizeDevices")) {
+      editor.selected = device.id;
+      refreshMarks();
+      active = startResize(event, device, box);
+    }
+    return;
+  }
+
+  if ((event.ctrlKey || event.metaKey || event.shiftKey) && allows(step, "multiSelect") && !isOwnControl(target)) {
+    const members = editor.multiSelection;
+    const member = members.includes(device.id);
+    if (event.ctrlKey || event.metaKey) {
+      editor.multiSelection = member ? members.filter((id) => id !== device.id) : [...members, device.id];
+    } else if (!member) {
+      editor.multiSelection = [...members, device.id];
+    }
+    const now = editor.multiSelection;
+    editor.selected = now.includes(device.id) ? device.id : (now.at(-1) ?? null);
+    refreshMarks();
+    renderProps();
+    if (now.length > 1 && (onHead || wholeBodyGrip) && allows(step, "moveDevices")) {
+      active = startGroupDrag(event, now, box);
+    }
+    return;
+  }
+
+  if (allows(step, "pressSelects")) {
+    editor.selected = device.id;
+    raise(editor, device.id);
+  }
+  if (onHead || wholeBodyGrip) {
+    if (!allows(step, "moveDevices")) {
+      if (onHead) toast(REFUSED_IN_STAGE);
+      refreshMarks();
+      return;
+    }
+    if (editor.multiSelection.length > 1 && editor.multiSelection.includes(device.id)) {
+      editor.selected = device.id;
+      refreshMarks();
+      active = startGroupDrag(event, editor.multiSelection, box);
+      return;
+    }
+    editor.multiSelection = [];
+    refreshMarks();
+    active = startSingleDrag(event, device, box);
+    return;
+  }
+  if (!isOwnControl(target)) editor.multiSelection = [];
+  refreshMarks();
+}
+
+function onClick(event: MouseEvent): void {
+  if (performance.now() < ignoreClicksUntil) return;
+  const target = event.target as Element;
+  if (!target.closest("#boardViewport")) return;
+  const box = deviceBoxOf(target);
+  if (box) {
+    if (isOwnControl(target) || event.ctrlKey || event.metaKey || event.shiftKey) return;
+    editor.selected = box.dataset.deviceId ?? null;
+    render();
+    return;
+  }
+  if (isControl(target) || event.ctrlKey || event.metaKey || event.shiftKey) return;
+  editor.multiSelection = [];
+  editor.selected = null;
+  render();
+}
+
+function finish(event: PointerEvent, cancelled: boolean): void {
+  if (!active) return;
+  const tool = active;
+  active = null;
+  tool.end(event, cancelled);
+}
+
+export function installPointerTools(): void {
+  const viewport = byId("boardViewport");
+  viewport.addEventListener("pointerdown", onPointerDown);
+  viewport.addEventListener("pointermove", (event) => active?.move(event));
+  viewport.addEventListener("pointerup", (event) => finish(event, false));
+  viewport.addEventListener("pointercancel", (event) => finish(event, true));
+  viewport.addEventListener("click", onClick);
+  // A frozen simulation holds every drag where it is.
+  clock().onPauseChange((paused) => {
+    if (paused) active = null;
+  });
+}

@@ -1,0 +1,106 @@
+// The properties panel on the right: its frame per stage and the project progress checklist.
+import { busLiveIds, countsAsConnected } from "../model/bus_live.ts";
+import { deviceById } from "../model/installation.ts";
+import { T } from "../services/i18n.ts";
+import { editor, installation } from "./context.ts";
+import { byId, esc } from "./dom.ts";
+
+export interface PanelSection {
+  // Markup for the panel's body; the address manager and the 230 V panel register here.
+  html(): string;
+}
+
+const sections: Record<"groupAddresses" | "mains" | "breaker", PanelSection | null> = {
+  groupAddresses: null,
+  mains: null,
+  breaker: null,
+};
+
+export function registerPanelSection(name: keyof typeof sections, section: PanelSection): void {
+  sections[name] = section;
+}
+
+// Whether the installation passes the single-line topology check; the line and coupler model
+// answers this once it exists.
+let topologyOk: () => boolean = () => true;
+// Whether any telegram has been logged.
+let telegramSent: () => boolean = () => false;
+
+export function setChecklistSources(sources: { topologyOk?: () => boolean; telegramSent?: () => boolean }): void {
+  if (sources.topologyOk) topologyOk = sources.topologyOk;
+  if (sources.telegramSent) telegramSent = sources.telegramSent;
+}
+
+interface ChecklistRow {
+  text: string;
+  state: "done" | "open" | "fault";
+}
+
+const INDIVIDUAL_ADDRESS = /^\d+\.\d+\.\d+$/;
+
+export function checklist(): ChecklistRow[] {
+  const devices = installation.devices;
+  const others = devices.filter((d) => d.type !== "power");
+  const hasPower = devices.some((d) => d.type === "power");
+  const live = busLiveIds(installation);
+  const row = (text: string, done: boolean): ChecklistRow => ({ text, state: done ? "done" : "open" });
+  const rows = [
+    row("Dodano urządzenia", devices.length > 0),
+    row("Dodano zasilacz KNX", hasPower),
+    row(
+      "Połączono magistralę",
+      hasPower && others.length > 0 && others.every((d) => countsAsConnected(d.type) || live.has(d.id)),
+    ),
+    row("Ustawiono parametry", others.length > 0),
+    row("Nadano adresy indywidualne", others.length > 0 && others.every((d) => INDIVIDUAL_ADDRESS.test(d.ia))),
+    row(
+      "Przypisano adresy grupowe",
+      others.filter((d) => d.type !== "ipInterface").length > 0 &&
+        others
+          .filter((d) => d.type !== "ipInterface")
+          .every((d) => d.objects.length > 0 && d.objects.every((o) => o.gas.length > 0)),
+    ),
+    row("Wysłano telegram testowy", telegramSent()),
+  ];
+  rows.push(
+    topologyOk()
+      ? { text: "Topologia jednej linii poprawna", state: "done" }
+      : { text: "Błąd topologii — brak sprzęgła", state: "fault" },
+  );
+  return rows;
+}
+
+function checklistHtml(): string {
+  const marks = { done: "✓", open: "○", fault: "!" };
+  return (
+    `<div class="checklist"><div class="panelCaption">${esc(T("POSTĘP PROJEKTU"))}</div><ul>` +
+    checklist()
+      .map((r) => `<li class="${r.state}"><span class="mark">${marks[r.state]}</span>${esc(T(r.text))}</li>`)
+      .join("") +
+    `</ul></div>`
+  );
+}
+
+export function renderProps(): void {
+  const step = editor.step;
+  const selected = deviceById(installation, editor.selected);
+  let title: string;
+  let body: string;
+  if (selected?.type === "mcb" && (step === "devices" || step === "params" || step === "power230")) {
+    title = "Wyłącznik nadprądowy";
+    body = sections.breaker?.html() ?? "";
+  } else if (step === "power230") {
+    title = "Zasilanie 230 V";
+    body = sections.mains?.html() ?? "";
+  } else if (step === "app") {
+    title = "Aplikacja mobilna";
+    body = `<p class="panelNote">${esc(T("Skonfiguruj lokalny KNX Bridge na planszy."))}</p>${checklistHtml()}`;
+  } else {
+    title = "Adresy grupowe";
+    body =
+      `<p class="panelNote">${esc(T("Adresy i parametry ustawiaj bezpośrednio na urządzeniach."))}</p>` +
+      `${sections.groupAddresses?.html() ?? ""}${checklistHtml()}`;
+  }
+  byId("propsTitle").textContent = T(title);
+  byId("propsBody").innerHTML = body;
+}

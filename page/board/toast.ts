@@ -1,0 +1,32 @@
+// The toast: a one-line notice at the bottom of the page for 1,600 ms, also copied into the
+// status bar's message field. The usual way an operation reports a refusal or a result.
+import { clock } from "./context.ts";
+import { byId } from "./dom.ts";
+import { T } from "../services/i18n.ts";
+
+const SHOWN_MS = 1600;
+let hideTimer: number | null = null;
+
+// `text` is Polish; it is translated here.
+export function toast(text: string): void {
+  const shown = T(text);
+  const element = byId("toast");
+  element.textContent = shown;
+  element.classList.add("visible");
+  byId("statusMessage").textContent = shown;
+  clock().clearTimer(hideTimer);
+  hideTimer = clock().setTimeout(() => {
+    element.classList.remove("visible");
+    hideTimer = null;
+  }, SHOWN_MS);
+}
+
+// A notice over the board that stays longer (the render error).
+export function boardNotice(text: string, ms: number): void {
+  const element = byId("boardNotice");
+  element.textContent = text;
+  element.hidden = false;
+  clock().setTimeout(() => {
+    element.hidden = true;
+  }, ms);
+}

@@ -1,0 +1,54 @@
+// One view entry per device type, registered from one explicit list and keyed by the same type
+// id as the behaviour registry. Start-up fails loudly when a type lacks its view.
+import { TYPE_IDS } from "../../devices/catalogue.ts";
+import { genericView } from "./generic_view.ts";
+import { powerView } from "./power_view.ts";
+import type { DeviceView } from "./view.ts";
+
+const VIEWS: readonly DeviceView[] = [
+  powerView,
+  genericView("ipInterface"),
+  genericView("switch1"),
+  genericView("multiSwitch"),
+  genericView("presence"),
+  genericView("temperature"),
+  genericView("weather"),
+  genericView("valueSlider"),
+  genericView("relay1"),
+  genericView("relay4"),
+  genericView("dimmer"),
+  genericView("blind"),
+  genericView("blind4"),
+  genericView("radiator"),
+  genericView("aircon"),
+  genericView("infoPanel"),
+  genericView("junction"),
+  genericView("coupler"),
+  genericView("textLabel"),
+  genericView("thermostat"),
+  genericView("clock"),
+  genericView("scene"),
+  genericView("logic"),
+  genericView("distributionBoard"),
+  genericView("mcb"),
+  genericView("distributionBlock"),
+  genericView("lamp230"),
+  genericView("blindMotor230"),
+  genericView("fan230"),
+];
+
+const byType = new Map(VIEWS.map((view) => [view.type, view]));
+
+export function viewOf(type: string): DeviceView {
+  const view = byType.get(type);
+  if (!view) throw new Error(`device type "${type}" has no view`);
+  return view;
+}
+
+export function assertViewsComplete(): void {
+  const missing = TYPE_IDS.filter((type) => !byType.has(type));
+  const unknown = VIEWS.map((view) => view.type).filter((type) => !(TYPE_IDS as string[]).includes(type));
+  if (missing.length || unknown.length || byType.size !== VIEWS.length) {
+    throw new Error(`device views incomplete: missing [${missing}] unknown [${unknown}]`);
+  }
+}

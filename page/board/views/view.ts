@@ -1,0 +1,16 @@
+// The board side of a device type: its face (what it shows and which controls it offers) and
+// its parameter form. Markup is produced as text so a whole board is built in one pass, and so
+// a failing type can be caught before anything on the board changes.
+import type { Device } from "../../model/device.ts";
+import type { StageId } from "../../model/stages.ts";
+
+export interface ViewContext {
+  step: StageId;
+  T: (text: string) => string;
+}
+
+export interface DeviceView {
+  readonly type: string;
+  faceHtml(device: Device, context: ViewContext): string;
+  paramsHtml(device: Device, context: ViewContext): string;
+}
