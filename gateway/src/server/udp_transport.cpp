@@ -163,6 +163,14 @@ void UdpTransport::stop() {
 void UdpTransport::send(SocketId via, const knxnetip::Ipv4Endpoint& to, std::vector<std::uint8_t> datagram) {
   SocketThread& s = impl_->socketFor(via);
   const udp::endpoint destination(asio::ip::address_v4(to.address), to.port);
+  // A reply from the reader itself goes out at once, so that it precedes anything that tasks
+  // started by the same request send (the acknowledgement before the confirmation); everything
+  // else joins the socket thread's queue.
+  if (s.io.get_executor().running_in_this_thread()) {
+    error_code ignored;
+    s.socket.send_to(asio::buffer(datagram), destination, 0, ignored);
+    return;
+  }
   asio::post(s.io, [&s, destination, datagram = std::move(datagram)] {
     error_code ignored;
     s.socket.send_to(asio::buffer(datagram), destination, 0, ignored);
