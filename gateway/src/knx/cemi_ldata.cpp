@@ -1,5 +1,7 @@
 #include "knx/cemi_ldata.h"
 
+#include <algorithm>
+
 namespace knx::cemi {
 
 namespace {
@@ -38,18 +40,17 @@ std::optional<GroupTelegram> readGroupTelegram(std::span<const std::uint8_t> fra
 
 std::vector<std::uint8_t> buildGroupIndication(IndividualAddress source, GroupAddress destination,
                                                int hopCount, std::span<const std::uint8_t> tpdu) {
-  std::vector<std::uint8_t> frame{
-      L_Data_ind,
-      0x00,
-      kStandardFrameLowPriority,
-      std::uint8_t(kGroupDestinationFlag | ((hopCount & 0x07) << 4)),
-      std::uint8_t(source >> 8),
-      std::uint8_t(source),
-      std::uint8_t(destination >> 8),
-      std::uint8_t(destination),
-      std::uint8_t(tpdu.size() - 1),
-  };
-  frame.insert(frame.end(), tpdu.begin(), tpdu.end());
+  std::vector<std::uint8_t> frame(9 + tpdu.size());
+  frame[0] = L_Data_ind;
+  frame[1] = 0x00;  // no additional information
+  frame[2] = kStandardFrameLowPriority;
+  frame[3] = std::uint8_t(kGroupDestinationFlag | ((hopCount & 0x07) << 4));
+  frame[4] = std::uint8_t(source >> 8);
+  frame[5] = std::uint8_t(source);
+  frame[6] = std::uint8_t(destination >> 8);
+  frame[7] = std::uint8_t(destination);
+  frame[8] = std::uint8_t(tpdu.size() - 1);
+  std::copy(tpdu.begin(), tpdu.end(), frame.begin() + 9);
   return frame;
 }
 

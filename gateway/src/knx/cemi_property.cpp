@@ -1,5 +1,7 @@
 #include "knx/cemi_property.h"
 
+#include <algorithm>
+
 namespace knx::cemi {
 
 std::optional<PropertyRequest> readPropertyRequest(std::span<const std::uint8_t> frame) {
@@ -17,8 +19,11 @@ std::optional<PropertyRequest> readPropertyRequest(std::span<const std::uint8_t>
 }
 
 namespace {
-std::vector<std::uint8_t> confirmationHeader(const PropertyRequest& request) {
-  std::vector<std::uint8_t> reply(request.frame.begin(), request.frame.begin() + kPropertyHeaderSize);
+// The request's 7 header bytes with the confirmation's message code, followed by `data`.
+std::vector<std::uint8_t> confirmationWith(const PropertyRequest& request, std::span<const std::uint8_t> data) {
+  std::vector<std::uint8_t> reply(kPropertyHeaderSize + data.size());
+  std::copy_n(request.frame.begin(), kPropertyHeaderSize, reply.begin());
+  std::copy(data.begin(), data.end(), reply.begin() + kPropertyHeaderSize);
   reply[0] = request.messageCode == M_PropRead_req ? M_PropRead_con : M_PropWrite_con;
   return reply;
 }
@@ -26,15 +31,13 @@ std::vector<std::uint8_t> confirmationHeader(const PropertyRequest& request) {
 
 std::vector<std::uint8_t> buildPropertyConfirmation(const PropertyRequest& request,
                                                     std::span<const std::uint8_t> data) {
-  auto reply = confirmationHeader(request);
-  reply.insert(reply.end(), data.begin(), data.end());
-  return reply;
+  return confirmationWith(request, data);
 }
 
 std::vector<std::uint8_t> buildPropertyError(const PropertyRequest& request) {
-  auto reply = confirmationHeader(request);
+  const std::uint8_t error[] = {kPropertyErrorCode};
+  auto reply = confirmationWith(request, error);
   reply[5] &= 0x0F;
-  reply.push_back(kPropertyErrorCode);
   return reply;
 }
 

@@ -1,5 +1,7 @@
 #include "knxnetip/frame.h"
 
+#include <algorithm>
+
 namespace knxnetip {
 
 std::optional<Frame> parseFrame(std::span<const std::uint8_t> datagram) {
@@ -12,13 +14,14 @@ std::optional<Frame> parseFrame(std::span<const std::uint8_t> datagram) {
 
 std::vector<std::uint8_t> encodeFrame(std::uint16_t serviceType, std::span<const std::uint8_t> body) {
   const std::size_t total = body.size() + kHeaderSize;
-  std::vector<std::uint8_t> datagram{kHeaderSize,
-                                     kProtocolVersion,
-                                     std::uint8_t(serviceType >> 8),
-                                     std::uint8_t(serviceType),
-                                     std::uint8_t(total >> 8),
-                                     std::uint8_t(total)};
-  datagram.insert(datagram.end(), body.begin(), body.end());
+  std::vector<std::uint8_t> datagram(total);
+  datagram[0] = kHeaderSize;
+  datagram[1] = kProtocolVersion;
+  datagram[2] = std::uint8_t(serviceType >> 8);
+  datagram[3] = std::uint8_t(serviceType);
+  datagram[4] = std::uint8_t(total >> 8);
+  datagram[5] = std::uint8_t(total);
+  std::copy(body.begin(), body.end(), datagram.begin() + kHeaderSize);
   return datagram;
 }
 
