@@ -48,6 +48,7 @@ test-host:
 # Start-up time and idle memory of the host (see bench/README.md).
 bench: build
 	@$(NETNS) node --import tsx bench/host-startup.ts
+	@$(NETNS) node --import tsx bench/board-render.ts
 
 clean:
 	rm -rf build build-windows

@@ -95,7 +95,8 @@ function applyParam(device: Device, control: HTMLInputElement | HTMLSelectElemen
   const value = control instanceof HTMLInputElement && control.type === "checkbox" ? control.checked : control.value;
   const result = setParam(device, key, value);
   render();
-  toast(result.toast);
+  // Some parameters save silently.
+  if (result.toast) toast(result.toast);
   if (result.changed) editMade("param");
 }
 

@@ -52,6 +52,7 @@ function subtitle(device: Device, T: BoxContext["T"]): string {
   return device.ia || "-.-.-";
 }
 
+// The chooser lists every address of the object's size that it does not carry yet.
 function addressChooser(object: GroupObject, context: BoxContext): string {
   const { T } = context;
   const size = dptSize(object.dpt);
@@ -62,16 +63,28 @@ function addressChooser(object: GroupObject, context: BoxContext): string {
       return `<option value="${esc(group.ga)}">${esc(group.ga)} · ${esc(group.name)}${esc(mark)}</option>`;
     })
     .join("");
-  const disabled = allows(context.step, "addressing") ? "" : " disabled";
   return (
-    `<select class="gaChooser" data-action="linkAddress" data-object="${esc(object.key)}"${disabled}>` +
+    `<select class="gaChooser" data-action="linkAddress" data-object="${esc(object.key)}">` +
     `<option value="">${esc(T("Dodaj adres grupowy"))}</option>${options}</select>`
   );
 }
 
+function addressButtons(object: GroupObject, index: number, T: BoxContext["T"]): string {
+  const key = esc(object.key);
+  return (
+    `<span class="gaButtons">` +
+    `<button type="button" data-action="addressUp" data-object="${key}" data-index="${index}" title="▲">▲</button>` +
+    `<button type="button" data-action="addressDown" data-object="${key}" data-index="${index}" title="▼">▼</button>` +
+    `<button type="button" data-action="addressRemove" data-object="${key}" data-index="${index}" title="${esc(T("Usuń"))}">×</button>` +
+    `</span>`
+  );
+}
+
+// Objects with their addresses. Linking and ordering addresses belongs to the address stage,
+// so only there do the chooser and the order/remove controls appear.
 function objectList(device: Device, context: BoxContext): string {
   const { T } = context;
-  const disabled = allows(context.step, "addressing") ? "" : " disabled";
+  const editing = allows(context.step, "addressing");
   const rows = device.objects.map((object) => {
     const direction = object.direction === "send" ? "WYJŚCIE" : "WEJŚCIE";
     const addresses = object.gas.length
@@ -79,11 +92,7 @@ function objectList(device: Device, context: BoxContext): string {
           .map(
             (ga, index) =>
               `<li class="gaItem"><span class="gaIndex">${index + 1}.</span><span class="gaText">${esc(ga)}</span>` +
-              `<span class="gaButtons">` +
-              `<button type="button" data-action="addressUp" data-object="${esc(object.key)}" data-index="${index}" title="▲"${disabled}>▲</button>` +
-              `<button type="button" data-action="addressDown" data-object="${esc(object.key)}" data-index="${index}" title="▼"${disabled}>▼</button>` +
-              `<button type="button" data-action="addressRemove" data-object="${esc(object.key)}" data-index="${index}" title="${esc(T("Usuń"))}"${disabled}>×</button>` +
-              `</span></li>`,
+              `${editing ? addressButtons(object, index, T) : ""}</li>`,
           )
           .join("")
       : `<li class="gaEmpty">${esc(T("Brak przypisanego adresu"))}</li>`;
@@ -92,7 +101,7 @@ function objectList(device: Device, context: BoxContext): string {
       `<div class="objectHead"><span class="objectName">${esc(T(object.name))}</span>` +
       `<span class="objectMeta"><span class="objectDirection ${object.direction}">${esc(T(direction))}</span>` +
       `<span class="objectDpt">DPT ${esc(object.dpt)}</span></span></div>` +
-      `<ul class="gaList">${addresses}</ul>${addressChooser(object, context)}</div>`
+      `<ul class="gaList">${addresses}</ul>${editing ? addressChooser(object, context) : ""}</div>`
     );
   });
   return rows.join("");
@@ -170,8 +179,9 @@ export function deviceBoxHtml(device: Device, context: BoxContext): string {
   return (
     `<div class="${classes.join(" ")}" data-device-id="${esc(device.id)}" data-type="${esc(device.type)}" ` +
     `style="left:${device.x}px;top:${device.y}px;width:${info.width}px;z-index:${context.zIndex};${transform}">` +
-    `<button type="button" class="deviceDelete" hidden>×</button>${head}` +
-    `<div class="deviceBody"><div class="deviceFace">${face}</div>${showConfig ? configuration(device, context) : ""}</div>` +
+    `<button type="button" class="deviceDelete" hidden>×</button>` +
+    `<div class="deviceCard">${head}` +
+    `<div class="deviceBody"><div class="deviceFace">${face}</div>${showConfig ? configuration(device, context) : ""}</div></div>` +
     `${showConfig ? popover(device, context) : ""}${terminals}${grip}</div>`
   );
 }

@@ -67,10 +67,12 @@ function startSingleDrag(event: PointerEvent, device: Device, box: HTMLElement):
       const dy = (e.clientY - start.py) / view.zoom;
       if (!moved && Math.abs(dx) < 1 && Math.abs(dy) < 1) return;
       moved = true;
+      const began = performance.now();
       device.x = Math.max(floor, start.x + dx);
       device.y = Math.max(floor, start.y + dy);
       placeBox(device);
       redrawWires();
+      performance.measure("knx-drag-move", { start: began, end: performance.now() });
     },
     end() {
       box.classList.remove("dragging");

@@ -41,23 +41,72 @@ export function boxContext(): Omit<BoxContext, "zIndex"> {
 
 export function render(): void {
   if (clock().paused) return;
+  // User-timing marks let the benchmark (and the browser's profiler) see each render.
+  performance.mark("knx-render-start");
+  try {
+    renderBoard();
+  } finally {
+    performance.measure("knx-render", "knx-render-start");
+  }
+}
+
+function renderBoard(): void {
   for (const hook of beforeBoxes) hook();
 
   const context = boxContext();
-  let markup: string;
+  let boxes: BoxMarkup[];
   try {
-    markup = installation.devices
-      .map((device) => deviceBoxHtml(device, { ...context, zIndex: stackingIndex(device.id) }))
-      .join("");
+    boxes = installation.devices.map((device) => ({
+      id: device.id,
+      html: deviceBoxHtml(device, { ...context, zIndex: stackingIndex(device.id) }),
+    }));
   } catch (error) {
     boardNotice(`${T(RENDER_ERROR)} ${error instanceof Error ? error.message : String(error)}`, 5000);
     return;
   }
 
-  byId("deviceLayer").innerHTML = markup;
+  writeBoxes(byId("deviceLayer"), boxes);
   byId("emptyHint").hidden = installation.devices.length > 0 || installation.background.kind !== "grid";
-  document.body.dataset.stage = editor.step;
+  document.body.dataset.currentStage = editor.step;
   for (const hook of afterBoxes) hook();
+}
+
+interface BoxMarkup {
+  id: string;
+  html: string;
+}
+
+// The markup each box on the board was last built from.
+const written = new Map<string, string>();
+
+// Forgets what a box was built from, so the next render rebuilds it (for code that changed
+// the box in place in a way the model does not show).
+export function invalidateBox(id: string): void {
+  written.delete(id);
+}
+
+// Puts the boxes on the board in list order. A box whose markup is unchanged keeps its
+// element (and with it focus, open selects and running animations); only changed boxes are
+// rebuilt, so a render costs the browser work only for what changed.
+function writeBoxes(layer: HTMLElement, boxes: readonly BoxMarkup[]): void {
+  const current = Array.from(layer.children) as HTMLElement[];
+  const sameDevices =
+    current.length === boxes.length && current.every((element, i) => element.dataset.deviceId === boxes[i]!.id);
+  const changed = sameDevices ? boxes.filter((box) => written.get(box.id) !== box.html).length : boxes.length;
+  // When most boxes change (a stage change), one parse of the whole layer is cheaper.
+  if (!sameDevices || changed > boxes.length / 2) {
+    layer.innerHTML = boxes.map((box) => box.html).join("");
+    written.clear();
+    for (const box of boxes) written.set(box.id, box.html);
+    return;
+  }
+  const template = document.createElement("template");
+  boxes.forEach((box, i) => {
+    if (written.get(box.id) === box.html) return;
+    template.innerHTML = box.html;
+    current[i]!.replaceWith(template.content.firstElementChild!);
+    written.set(box.id, box.html);
+  });
 }
 
 // The empty-board hint, built once.
