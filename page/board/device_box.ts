@@ -107,9 +107,15 @@ function objectList(device: Device, context: BoxContext): string {
   return rows.join("");
 }
 
+// Devices without an individual address or objects: the supply, junctions, labels and the
+// whole 230 V layer.
+function hasConfiguration(type: string): boolean {
+  return type !== "power" && type !== "junction" && type !== "textLabel" && !isMainsType(type);
+}
+
 function configuration(device: Device, context: BoxContext): string {
   const { T } = context;
-  if (device.type === "power") return "";
+  if (!hasConfiguration(device.type)) return "";
   const addressing = allows(context.step, "addressing") ? "" : " disabled";
   const paramsLocked = allows(context.step, "editParams") ? "" : " disabled";
   let html =
@@ -159,7 +165,7 @@ export function deviceBoxHtml(device: Device, context: BoxContext): string {
     `<div class="deviceHead" data-grip="head"><span class="deviceIcon">${esc(info.icon)}</span>` +
     `<div class="deviceTitles"><div class="deviceName">${esc(T(device.name))}</div>` +
     `<div class="deviceSub">${esc(subtitle(device, T))}</div></div>` +
-    (device.type === "power" || isMainsType(device.type) || device.type === "textLabel"
+    (!hasConfiguration(device.type)
       ? ""
       : `<button type="button" class="progButton${device.program ? " on" : ""}" data-action="program" title="Prog"${
           allows(context.step, "addressing") ? "" : " disabled"
@@ -178,6 +184,7 @@ export function deviceBoxHtml(device: Device, context: BoxContext): string {
   const transform = scale === 1 ? "" : `transform:scale(${scale});`;
   return (
     `<div class="${classes.join(" ")}" data-device-id="${esc(device.id)}" data-type="${esc(device.type)}" ` +
+    (device.velBoardId ? `data-mounted="${esc(device.velBoardId)}" ` : "") +
     `style="left:${device.x}px;top:${device.y}px;width:${info.width}px;z-index:${context.zIndex};${transform}">` +
     `<button type="button" class="deviceDelete" hidden>×</button>` +
     `<div class="deviceCard">${head}` +

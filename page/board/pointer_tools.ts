@@ -37,7 +37,8 @@ function refreshMarks(): void {
     box.classList.toggle("selected", id === editor.selected);
     box.classList.toggle("multiSelected", members.has(id) && id !== editor.selected);
     const z = editor.zOrder.get(id);
-    if (z !== undefined) box.style.zIndex = String(z);
+    const fixed = box.dataset.type === "distributionBoard" || box.dataset.mounted !== undefined;
+    if (z !== undefined && !fixed) box.style.zIndex = String(z);
   }
   syncScaleField();
 }
@@ -77,7 +78,7 @@ function startSingleDrag(event: PointerEvent, device: Device, box: HTMLElement):
     end() {
       box.classList.remove("dragging");
       if (!moved) return;
-      ignoreClicksUntil = performance.now() + 250;
+      ignoreClicksUntil = clock().now() + 250;
       resizeBoard();
       if (editor.step === "layout") render();
       editMade("move");
@@ -121,7 +122,7 @@ function startGroupDrag(event: PointerEvent, memberIds: readonly string[], box: 
     },
     end() {
       if (!moved) return;
-      ignoreClicksUntil = performance.now() + 250;
+      ignoreClicksUntil = clock().now() + 250;
       resizeBoard();
       render();
       editMade("move");
@@ -171,7 +172,7 @@ function startRubberBand(event: PointerEvent): Tool {
     },
     end() {
       band.remove();
-      ignoreClicksUntil = performance.now() + 150;
+      ignoreClicksUntil = clock().now() + 150;
       renderProps();
       editMade("selection");
     },
@@ -198,7 +199,7 @@ function startResize(event: PointerEvent, device: Device, box: HTMLElement): Too
       redrawWires();
     },
     end() {
-      ignoreClicksUntil = performance.now() + 150;
+      ignoreClicksUntil = clock().now() + 150;
       render();
       editMade("scale");
     },
@@ -281,7 +282,7 @@ function onPointerDown(event: PointerEvent): void {
 }
 
 function onClick(event: MouseEvent): void {
-  if (performance.now() < ignoreClicksUntil) return;
+  if (clock().now() < ignoreClicksUntil) return;
   const target = event.target as Element;
   if (!target.closest("#boardViewport")) return;
   const box = deviceBoxOf(target);

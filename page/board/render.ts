@@ -1,6 +1,7 @@
 // The render cycle: the board is rebuilt from the model after every editing operation. All box
 // markup is produced first; if any device fails to render, the board stays exactly as it was.
 import { busLiveIds } from "../model/bus_live.ts";
+import type { Device } from "../model/device.ts";
 import { T } from "../services/i18n.ts";
 import { clock, editor, installation, view } from "./context.ts";
 import { deviceBoxHtml, type BoxContext } from "./device_box.ts";
@@ -20,9 +21,12 @@ export function onRender(phase: "before" | "after", hook: Hook): void {
 }
 
 // The stacking index of a box: z-order number when pressed or added, else 6 (list order
-// puts later devices on top).
-function stackingIndex(id: string): number {
-  return editor.zOrder.get(id) ?? 6;
+// puts later devices on top). The distribution board always lies lowest and the apparatus on
+// its rails use fixed indices, so an ordinary device covers them only once it was pressed.
+function stackingIndex(device: Device): number {
+  if (device.type === "distributionBoard") return 1;
+  if (device.velBoardId) return editor.selected === device.id ? 9 : 7;
+  return editor.zOrder.get(device.id) ?? 6;
 }
 
 export function boxContext(): Omit<BoxContext, "zIndex"> {
@@ -58,7 +62,7 @@ function renderBoard(): void {
   try {
     boxes = installation.devices.map((device) => ({
       id: device.id,
-      html: deviceBoxHtml(device, { ...context, zIndex: stackingIndex(device.id) }),
+      html: deviceBoxHtml(device, { ...context, zIndex: stackingIndex(device) }),
     }));
   } catch (error) {
     boardNotice(`${T(RENDER_ERROR)} ${error instanceof Error ? error.message : String(error)}`, 5000);
