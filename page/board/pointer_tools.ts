@@ -75,9 +75,17 @@ function startSingleDrag(event: PointerEvent, device: Device, box: HTMLElement):
       redrawWires();
       performance.measure("knx-drag-move", { start: began, end: performance.now() });
     },
-    end() {
+    end(_event, cancelled) {
       box.classList.remove("dragging");
       if (!moved) return;
+      // A junction whose drag the system cancelled goes back where it was.
+      if (cancelled && device.type === "junction") {
+        device.x = start.x;
+        device.y = start.y;
+        placeBox(device);
+        redrawWires();
+        return;
+      }
       ignoreClicksUntil = clock().now() + 250;
       resizeBoard();
       if (editor.step === "layout") render();
@@ -227,7 +235,17 @@ function onPointerDown(event: PointerEvent): void {
   const device = deviceById(installation, box.dataset.deviceId);
   if (!device) return;
   const onHead = target.closest(".deviceHead") !== null && !isControl(target);
-  const wholeBodyGrip = device.type === "junction";
+  // A junction is gripped by its whole body, and moves only where the bus is laid out.
+  const junction = device.type === "junction";
+  const wholeBodyGrip = junction && (step === "devices" || step === "bus" || step === "layout");
+  if (junction && !wholeBodyGrip && allows(step, "moveDevices")) {
+    if (allows(step, "pressSelects")) {
+      editor.selected = device.id;
+      raise(editor, device.id);
+    }
+    refreshMarks();
+    return;
+  }
 
   if (target.closest(".resizeGrip")) {
     if (allows(step, "resizeDevices")) {
@@ -274,6 +292,8 @@ function onPointerDown(event: PointerEvent): void {
     }
     editor.multiSelection = [];
     refreshMarks();
+    // In the layout stage apparatus on the rails keep their own rail drag.
+    if (step === "layout" && device.velBoardId) return;
     active = startSingleDrag(event, device, box);
     return;
   }
