@@ -171,11 +171,13 @@ export function deviceBoxHtml(device: Device, context: BoxContext): string {
           allows(context.step, "addressing") ? "" : " disabled"
         }></button>`) +
     `</div>`;
-  const terminals = hasBusTerminal(device.type)
-    ? `<div class="terminalRow"><span class="busTerminal" data-terminal="bus" title="${esc(
-        T("Zacisk magistralny KNX"),
-      )}"></span></div>`
-    : "";
+  const view = viewOf(device.type);
+  const terminalMarkup = view.terminalsHtml
+    ? view.terminalsHtml(device, { step: context.step, T })
+    : hasBusTerminal(device.type)
+      ? `<span class="busTerminal" data-terminal="bus" title="${esc(T("Zacisk magistralny KNX"))}"></span>`
+      : "";
+  const terminals = terminalMarkup ? `<div class="terminalRow">${terminalMarkup}</div>` : "";
   const grip = allows(context.step, "resizeDevices")
     ? `<div class="resizeGrip" data-grip="resize" title="${esc(T("Przeciągnij, aby zmienić rozmiar"))}" style="transform:scale(${
         1 / scale

@@ -13,4 +13,7 @@ export interface DeviceView {
   readonly type: string;
   faceHtml(device: Device, context: ViewContext): string;
   paramsHtml(device: Device, context: ViewContext): string;
+  // The terminals of the box (bus terminals carry data-terminal with their id); absent = the
+  // one bus terminal of an ordinary KNX device.
+  terminalsHtml?(device: Device, context: ViewContext): string;
 }
