@@ -1,0 +1,360 @@
+// The KNX topology of the drawn bus: segments of wire joined without a coupler between them,
+// the line each segment belongs to (read from the addresses on it), coupler validity, and the
+// routes group telegrams take through couplers and their filters.
+import type { Device } from "./device.ts";
+import { wireKey, type Connection, type Installation } from "./installation.ts";
+import { couplerAddress, isValidIndividualAddress, lineKey } from "./individual_address.ts";
+import { couplerPasses } from "./couplers.ts";
+
+export type CouplerSide = "P" | "S"; // primary (upper) line, secondary (lower) line
+
+// A node of the bus graph: one per device, two per coupler (side only for couplers).
+export interface BusNode {
+  deviceId: string;
+  side: CouplerSide | null;
+}
+
+export function nodeKey(node: BusNode): string {
+  return node.side ? `${node.deviceId}:${node.side}` : node.deviceId;
+}
+
+// A wire list to evaluate, so that a wire not yet made can be tested before it is.
+export interface WireSet {
+  connections: Connection[];
+  couplerPorts: Record<string, unknown>;
+}
+
+export interface Segment {
+  nodes: BusNode[]; // breadth-first from the segment's first node in device order
+  powered: boolean; // holds a KNX power supply (its own 230 V feed is not looked at here)
+  labels: string[]; // line keys in the order the walk meets them, each once
+}
+
+export interface BusGraph {
+  segments: Segment[];
+  segmentOf(node: BusNode): Segment | undefined;
+  neighbours(node: BusNode): Array<{ node: BusNode; wireIndex: number }>;
+}
+
+export interface TopologyIssue {
+  labels: string[];
+  devices: string[];
+}
+
+export const BAD_COUPLER_ADDRESS_LABEL = "niepoprawny adres sprzęgła";
+
+function isSide(value: unknown): value is CouplerSide {
+  return value === "P" || value === "S";
+}
+
+// The side recorded for one end of a wire, if any.
+export function recordedSide(couplerPorts: Record<string, unknown>, a: string, b: string, deviceId: string): CouplerSide | null {
+  const entry = couplerPorts[wireKey(a, b)];
+  if (!entry || typeof entry !== "object" || Array.isArray(entry)) return null;
+  const side = (entry as Record<string, unknown>)[deviceId];
+  return isSide(side) ? side : null;
+}
+
+// The coupler side a wire uses. Wires from before sides were recorded are drawn to the
+// secondary terminal but join the primary line in the bus graph, hence the fallback argument.
+export function couplerSideOf(
+  installation: Installation,
+  wireIndex: number,
+  deviceId: string,
+  fallback: CouplerSide = "S",
+): CouplerSide {
+  const wire = installation.connections[wireIndex];
+  if (!wire) return fallback;
+  return recordedSide(installation.couplerPorts, wire[0], wire[1], deviceId) ?? fallback;
+}
+
+// The node a device id stands for when no side is given: a coupler is addressed on its
+// secondary side, where its own line is.
+function defaultNode(device: Device | undefined, deviceId: string, side: CouplerSide | null = null): BusNode {
+  if (device?.type === "coupler") return { deviceId, side: side ?? "S" };
+  return { deviceId, side: null };
+}
+
+// The line a node stands for: a valid coupler contributes the line on each of its sides,
+// an ordinary device the line of its address. Supplies and junctions carry no address.
+export function nodeLabel(device: Device, side: CouplerSide | null): string | null {
+  if (device.type === "coupler") {
+    const address = couplerAddress(device.ia);
+    if (!address) return null;
+    return side === "P" ? address.primary : address.secondary;
+  }
+  if (device.type === "power" || device.type === "junction") return null;
+  return lineKey(device.ia);
+}
+
+// The line labels of a segment, leaving out the nodes of one device (the one whose address
+// is being decided).
+export function segmentLabels(installation: Installation, segment: Segment, exceptDeviceId?: string): string[] {
+  const byId = new Map(installation.devices.map((d) => [d.id, d]));
+  const labels: string[] = [];
+  for (const node of segment.nodes) {
+    if (node.deviceId === exceptDeviceId) continue;
+    const device = byId.get(node.deviceId);
+    const label = device ? nodeLabel(device, node.side) : null;
+    if (label !== null && !labels.includes(label)) labels.push(label);
+  }
+  return labels;
+}
+
+export function busGraph(installation: Installation, wires: WireSet = installation): BusGraph {
+  const byId = new Map(installation.devices.map((d) => [d.id, d]));
+  const order: BusNode[] = [];
+  for (const device of installation.devices) {
+    if (device.type === "coupler") {
+      order.push({ deviceId: device.id, side: "P" }, { deviceId: device.id, side: "S" });
+    } else {
+      order.push({ deviceId: device.id, side: null });
+    }
+  }
+  const adjacency = new Map<string, Array<{ node: BusNode; wireIndex: number }>>();
+  for (const node of order) adjacency.set(nodeKey(node), []);
+  wires.connections.forEach(([a, b], wireIndex) => {
+    const deviceA = byId.get(a);
+    const deviceB = byId.get(b);
+    if (!deviceA || !deviceB || a === b) return;
+    const endA = defaultNode(deviceA, a, recordedSide(wires.couplerPorts, a, b, a) ?? "P");
+    const endB = defaultNode(deviceB, b, recordedSide(wires.couplerPorts, a, b, b) ?? "P");
+    adjacency.get(nodeKey(endA))!.push({ node: endB, wireIndex });
+    adjacency.get(nodeKey(endB))!.push({ node: endA, wireIndex });
+  });
+
+  const segments: Segment[] = [];
+  const segmentByKey = new Map<string, Segment>();
+  for (const first of order) {
+    if (segmentByKey.has(nodeKey(first))) continue;
+    const segment: Segment = { nodes: [], powered: false, labels: [] };
+    segmentByKey.set(nodeKey(first), segment);
+    const queue = [first];
+    for (let i = 0; i < queue.length; i++) {
+      const node = queue[i]!;
+      segment.nodes.push(node);
+      for (const next of adjacency.get(nodeKey(node))!) {
+        if (segmentByKey.has(nodeKey(next.node))) continue;
+        segmentByKey.set(nodeKey(next.node), segment);
+        queue.push(next.node);
+      }
+    }
+    segment.powered = segment.nodes.some((node) => byId.get(node.deviceId)?.type === "power");
+    segment.labels = segmentLabels(installation, segment);
+    segments.push(segment);
+  }
+
+  const resolve = (node: BusNode): BusNode => defaultNode(byId.get(node.deviceId), node.deviceId, node.side);
+  return {
+    segments,
+    segmentOf: (node) => segmentByKey.get(nodeKey(resolve(node))),
+    neighbours: (node) => adjacency.get(nodeKey(resolve(node))) ?? [],
+  };
+}
+
+// A coupler forwards only when its address is a coupler address, its sides lie on two
+// different powered segments and each of them carries just the line the address names.
+export function isValidCoupler(installation: Installation, couplerId: string, graph?: BusGraph): boolean {
+  const coupler = installation.devices.find((d) => d.id === couplerId);
+  if (!coupler || coupler.type !== "coupler") return false;
+  const address = couplerAddress(coupler.ia);
+  if (!address) return false;
+  const g = graph ?? busGraph(installation);
+  const primary = g.segmentOf({ deviceId: couplerId, side: "P" });
+  const secondary = g.segmentOf({ deviceId: couplerId, side: "S" });
+  if (!primary || !secondary || primary === secondary) return false;
+  if (!primary.powered || !secondary.powered) return false;
+  if (primary.labels.length > 1 || secondary.labels.length > 1) return false;
+  if (primary.labels.length === 1 && primary.labels[0] !== address.primary) return false;
+  if (secondary.labels.length === 1 && secondary.labels[0] !== address.secondary) return false;
+  return true;
+}
+
+// The path of nodes a telegram on ga takes from device a to device b: breadth first, wires in
+// list order, through couplers that are valid and let ga pass in that direction. Without ga,
+// the path any telegram could take. Unpowered segments are never crossed.
+export function route(installation: Installation, a: string, b: string, ga?: string): BusNode[] | null {
+  const byId = new Map(installation.devices.map((d) => [d.id, d]));
+  const deviceA = byId.get(a);
+  const deviceB = byId.get(b);
+  if (!deviceA || !deviceB) return null;
+  const start = defaultNode(deviceA, a);
+  const end = defaultNode(deviceB, b);
+  const endKey = nodeKey(end);
+  if (nodeKey(start) === endKey) return [start];
+
+  const graph = busGraph(installation);
+  const validity = new Map<string, boolean>();
+  const valid = (id: string): boolean => {
+    let known = validity.get(id);
+    if (known === undefined) {
+      known = isValidCoupler(installation, id, graph);
+      validity.set(id, known);
+    }
+    return known;
+  };
+
+  const parent = new Map<string, BusNode | null>([[nodeKey(start), null]]);
+  const queue: BusNode[] = [start];
+  for (let i = 0; i < queue.length; i++) {
+    const node = queue[i]!;
+    if (!graph.segmentOf(node)?.powered) continue;
+    const steps = graph.neighbours(node).map((n) => n.node);
+    if (node.side !== null && valid(node.deviceId)) {
+      const direction = node.side === "P" ? "PtoS" : "StoP";
+      if (couplerPasses(byId.get(node.deviceId)!, direction, ga)) {
+        steps.push({ deviceId: node.deviceId, side: node.side === "P" ? "S" : "P" });
+      }
+    }
+    for (const next of steps) {
+      const key = nodeKey(next);
+      if (parent.has(key)) continue;
+      parent.set(key, node);
+      if (key === endKey) {
+        const path: BusNode[] = [next];
+        for (let back: BusNode | null = node; back; back = parent.get(nodeKey(back)) ?? null) path.unshift(back);
+        return path;
+      }
+      queue.push(next);
+    }
+  }
+  return null;
+}
+
+export function reachable(installation: Installation, a: string, b: string, ga?: string): boolean {
+  return route(installation, a, b, ga) !== null;
+}
+
+export function sameBus(installation: Installation, a: string, b: string): boolean {
+  return route(installation, a, b) !== null;
+}
+
+// Couplers crossed on a path: consecutive nodes that are the two sides of one coupler.
+export function couplersCrossed(path: readonly BusNode[]): number {
+  let crossed = 0;
+  for (let i = 1; i < path.length; i++) {
+    if (path[i]!.deviceId === path[i - 1]!.deviceId && path[i]!.side !== null) crossed++;
+  }
+  return crossed;
+}
+
+// The routing counter a telegram carries to the gateway: 6, less one per coupler passed on
+// the way from the sender to the IP interface.
+export function hopCount(installation: Installation, senderId: string, ipInterfaceId: string, ga: string): number {
+  const path = route(installation, senderId, ipInterfaceId, ga);
+  return path ? 6 - couplersCrossed(path) : 6;
+}
+
+export function topologyIssues(installation: Installation): TopologyIssue[] {
+  const byId = new Map(installation.devices.map((d) => [d.id, d]));
+  const issues: TopologyIssue[] = [];
+  for (const segment of busGraph(installation).segments) {
+    if (segment.labels.length < 2) continue;
+    const names: string[] = [];
+    const seen = new Set<string>();
+    for (const node of segment.nodes) {
+      if (seen.has(node.deviceId)) continue;
+      seen.add(node.deviceId);
+      names.push(byId.get(node.deviceId)?.name ?? node.deviceId);
+    }
+    issues.push({ labels: [...segment.labels], devices: names });
+  }
+  for (const device of installation.devices) {
+    if (device.type !== "coupler" || !device.ia || couplerAddress(device.ia)) continue;
+    issues.push({ labels: [BAD_COUPLER_ADDRESS_LABEL], devices: [`${device.name} (${device.ia})`] });
+  }
+  return issues;
+}
+
+// Gives a side to every coupler wire that has none (projects from before sides were kept).
+// A far segment goes to the side whose line its addresses name; otherwise the coupler's first
+// undecided segment goes to the primary side and every later one to the secondary side.
+export function completeCouplerSides(installation: Installation): void {
+  const byId = new Map(installation.devices.map((d) => [d.id, d]));
+  // Segments as seen from a coupler: devices joined by wires without passing any coupler.
+  const component = new Map<string, string>();
+  const neighbours = new Map<string, string[]>();
+  for (const [a, b] of installation.connections) {
+    if (!byId.has(a) || !byId.has(b)) continue;
+    neighbours.set(a, [...(neighbours.get(a) ?? []), b]);
+    neighbours.set(b, [...(neighbours.get(b) ?? []), a]);
+  }
+  const componentOf = (id: string): string => {
+    const known = component.get(id);
+    if (known !== undefined) return known;
+    component.set(id, id);
+    if (byId.get(id)?.type === "coupler") return id;
+    const queue = [id];
+    for (let i = 0; i < queue.length; i++) {
+      for (const next of neighbours.get(queue[i]!) ?? []) {
+        if (component.has(next) || byId.get(next)?.type === "coupler") continue;
+        component.set(next, id);
+        queue.push(next);
+      }
+    }
+    return id;
+  };
+  const linesOf = new Map<string, Set<string>>();
+  const linesOfComponent = (root: string): Set<string> => {
+    let lines = linesOf.get(root);
+    if (!lines) {
+      lines = new Set();
+      for (const [id, owner] of component) {
+        const device = byId.get(id);
+        if (owner !== root || !device || device.type === "coupler") continue;
+        const label = nodeLabel(device, null);
+        if (label) lines.add(label);
+      }
+      linesOf.set(root, lines);
+    }
+    return lines;
+  };
+
+  for (const coupler of installation.devices) {
+    if (coupler.type !== "coupler") continue;
+    const address = couplerAddress(coupler.ia);
+    const sideOfSegment = new Map<string, CouplerSide>();
+    let undecided = 0;
+    for (const [a, b] of installation.connections) {
+      if (a !== coupler.id && b !== coupler.id) continue;
+      const far = a === coupler.id ? b : a;
+      if (!byId.has(far) || far === coupler.id) continue;
+      const segment = componentOf(far);
+      const recorded = recordedSide(installation.couplerPorts, a, b, coupler.id);
+      let side = sideOfSegment.get(segment);
+      if (side === undefined) {
+        if (recorded) side = recorded;
+        else {
+          const lines = linesOfComponent(segment);
+          if (address && lines.has(address.secondary)) side = "S";
+          else if (address && lines.has(address.primary)) side = "P";
+          else side = undecided++ === 0 ? "P" : "S";
+        }
+        sideOfSegment.set(segment, side);
+      }
+      if (recorded) continue;
+      const key = wireKey(a, b);
+      const entry = installation.couplerPorts[key];
+      const table: Record<string, CouplerSide | null> =
+        entry && typeof entry === "object" && !Array.isArray(entry) ? { ...(entry as Record<string, CouplerSide | null>) } : {};
+      table[coupler.id] = side;
+      if (!(far in table)) table[far] = null; // a far coupler gets its side when its own wires are done
+      installation.couplerPorts[key] = table;
+    }
+  }
+}
+
+// The IP interface through which real KNX tools reach the bus: the first one with a valid
+// address that is bus-live, and, when a source device is given, on the source's bus.
+export function connectedIpInterface(
+  installation: Installation,
+  isConnected: (id: string) => boolean,
+  source?: string,
+): Device | undefined {
+  const ip = installation.devices.find(
+    (d) => d.type === "ipInterface" && isValidIndividualAddress(d.ia) && isConnected(d.id),
+  );
+  if (!ip) return undefined;
+  if (source !== undefined && !sameBus(installation, source, ip.id)) return undefined;
+  return ip;
+}
