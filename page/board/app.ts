@@ -10,6 +10,7 @@ import { installDecisionDialog } from "./dialog.ts";
 import { installDeviceActions } from "./device_actions.ts";
 import { byId } from "./dom.ts";
 import { addDevice, loadExample, newBoard } from "./editing.ts";
+import { installGroupManager } from "./group_manager.ts";
 import { installKeyboard } from "./keyboard.ts";
 import { PALETTE_DRAG_TYPE, renderPalette, toggleGroup } from "./palette.ts";
 import { installPointerTools } from "./pointer_tools.ts";
@@ -97,6 +98,7 @@ export function startBoard(): void {
   installKeyboard();
   installScaleField();
   installDecisionDialog();
+  installGroupManager();
 
   onRender("after", () => {
     redrawWires();

@@ -124,7 +124,8 @@ test("deleting removes the address from every object, unless a duplicate record 
   installation.groups.push(record("1/0/2", { o18: 1 }));
   deleteGroupAddress(installation, 0);
   assert.deepEqual(gasOf(installation)[0], ["switch", ["0/0/1", "1/0/2"]]);
-  assert.equal(deleteGroupAddress(installation, 7), undefined);
+  for (const index of [7, -1, Number.NaN, 0.5]) assert.equal(deleteGroupAddress(installation, index), undefined, String(index));
+  assert.equal(installation.groups.length, 2);
 });
 
 test("a replaced list drops vanished addresses from objects", () => {

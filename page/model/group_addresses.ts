@@ -81,6 +81,8 @@ export function editGroupAddress(installation: Installation, index: number, entr
 // Removes a record at once. Objects lose the address unless another record (a duplicate from an
 // ETS import) still carries the same text; coupler filter tables keep it either way.
 export function deleteGroupAddress(installation: Installation, index: number): GroupAddress | undefined {
+  // splice would read a NaN or negative position as a real one.
+  if (!Number.isInteger(index) || index < 0 || index >= installation.groups.length) return undefined;
   const [record] = installation.groups.splice(index, 1);
   if (!record) return undefined;
   if (!installation.groups.some((group) => group.ga === record.ga)) {
