@@ -2,11 +2,14 @@
 // static parts, the listeners, and the first render.
 import { assertBehaviourComplete } from "../devices/registry.ts";
 import { typeInfo } from "../devices/catalogue.ts";
+import { renameCouplers } from "../model/couplers.ts";
 import { allows } from "../model/stage_rules.ts";
 import { isStageId } from "../model/stages.ts";
-import { editor, setClock } from "./context.ts";
+import { completeCouplerSides } from "../model/topology.ts";
+import { editor, installation, setClock } from "./context.ts";
 import { startBrowserClock } from "./browser_clock.ts";
 import { installDecisionDialog } from "./dialog.ts";
+import { installCouplerActions } from "./coupler_actions.ts";
 import { installDeviceActions } from "./device_actions.ts";
 import { byId } from "./dom.ts";
 import { addDevice, loadExample, newBoard } from "./editing.ts";
@@ -21,6 +24,7 @@ import { installScaleField, syncScaleField } from "./scale_field.ts";
 import { applyStagePolicy, installStagePolicy } from "./stage_policy.ts";
 import { refreshStageNav, setStep, showStageTexts, stageNavHtml } from "./stages.ts";
 import { updateStatus } from "./status.ts";
+import { installTopologyChecklist } from "./topology_warning.ts";
 import { assertViewsComplete } from "./views/registry.ts";
 import { redrawWires } from "./wire_layer.ts";
 
@@ -95,6 +99,7 @@ export function startBoard(): void {
   installStagePolicy();
   installPointerTools();
   installDeviceActions();
+  installCouplerActions();
   installKeyboard();
   installScaleField();
   installDecisionDialog();
@@ -111,6 +116,9 @@ export function startBoard(): void {
   });
   window.addEventListener("resize", () => resizeBoard());
 
+  installTopologyChecklist();
+  completeCouplerSides(installation);
+  renameCouplers(installation);
   showStageTexts();
   render();
 }

@@ -1,15 +1,20 @@
 // The controls on device boxes: the parameter popover, parameter inputs, the individual
 // address field, the programming button and the group addresses of each object.
+import { countError } from "../devices/monitor_log.ts";
 import { setParam } from "../devices/params.ts";
+import { renameCoupler } from "../model/couplers.ts";
 import type { Device, GroupObject } from "../model/device.ts";
 import { dptName, dptSize } from "../model/dpt_catalog.ts";
+import { checkEnteredAddress } from "../model/individual_address.ts";
 import { deviceById } from "../model/installation.ts";
+import { allows } from "../model/stage_rules.ts";
 import { editor, installation } from "./context.ts";
 import { decide } from "./dialog.ts";
 import { byId, deviceBoxOf } from "./dom.ts";
 import { editMade } from "./edits.ts";
-import { render } from "./render.ts";
+import { invalidateBox, render } from "./render.ts";
 import { toast } from "./toast.ts";
+import { runTopologyCheck } from "./topology_warning.ts";
 
 function objectOf(device: Device, key: string | undefined): GroupObject | undefined {
   return device.objects.find((object) => object.key === key);
@@ -67,26 +72,25 @@ function removeAddress(object: GroupObject, index: number): void {
   editMade("address");
 }
 
-// Area and line 0–15, device 0–255, not 0.0.0, unique on the board.
+// The address takes effect at once (there is no separate download). Writing it ends the
+// device's programming mode; a refusal leaves address and programming LED as they were.
 function enterIndividualAddress(device: Device, text: string): void {
-  const match = /^(\d{1,2})\.(\d{1,2})\.(\d{1,3})$/.exec(text.trim());
-  const [area, line, member] = match ? [Number(match[1]), Number(match[2]), Number(match[3])] : [NaN, NaN, NaN];
-  const valid = match && area <= 15 && line <= 15 && member <= 255 && area + line + member > 0;
-  if (!valid) {
-    toast("Wpisz adres w formacie 1.1.10");
+  if (!allows(editor.step, "addressing")) return;
+  const check = checkEnteredAddress(installation, device.id, text.trim());
+  // The field keeps what was typed unless its box is rebuilt: it must show the stored address.
+  invalidateBox(device.id);
+  if (!check.ok) {
+    countError();
+    toast(check.message);
     render();
     return;
   }
-  const normalised = `${area}.${line}.${member}`;
-  if (installation.devices.some((d) => d !== device && d.ia === normalised)) {
-    toast("Ten adres indywidualny jest już używany");
-    render();
-    return;
-  }
-  device.ia = normalised;
+  device.ia = check.ia;
   device.program = false;
+  renameCoupler(installation, device.id);
   render();
   editMade("address");
+  runTopologyCheck();
 }
 
 function applyParam(device: Device, control: HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement): void {

@@ -49,7 +49,7 @@ function subtitle(device: Device, T: BoxContext["T"]): string {
   if (device.type === "power") return T("Zasilanie magistrali");
   // 230 V equipment and labels carry no individual address.
   if (isMainsType(device.type) || device.type === "textLabel") return "";
-  return device.ia || "-.-.-";
+  return device.ia || T("wpisz adres poniżej");
 }
 
 // The chooser lists every address of the object's size that it does not carry yet.
@@ -121,7 +121,7 @@ function configuration(device: Device, context: BoxContext): string {
   let html =
     `<div class="deviceConfig">` +
     `<label class="iaField"><span>${esc(T("Adres indywidualny"))}</span>` +
-    `<input class="iaInput" data-action="individualAddress" placeholder="-.-.-" value="${esc(device.ia)}"${addressing}></label>`;
+    `<input class="iaInput" data-action="individualAddress" placeholder="${esc(T("wstaw adres..."))}" value="${esc(device.ia)}"${addressing}></label>`;
   if (device.type !== "ipInterface") {
     html +=
       `<button type="button" class="paramsButton" data-action="toggleParams"${paramsLocked}>⚙ ${esc(T("PARAMETRY"))}</button>` +
