@@ -6,8 +6,9 @@ import { renameCouplers } from "../model/couplers.ts";
 import { allows } from "../model/stage_rules.ts";
 import { isStageId } from "../model/stages.ts";
 import { completeCouplerSides } from "../model/topology.ts";
-import { editor, installation, setClock } from "./context.ts";
+import { clock, editor, installation, setClock } from "./context.ts";
 import { startBrowserClock } from "./browser_clock.ts";
+import { installBusTools } from "./bus/bus_tools.ts";
 import { installDecisionDialog } from "./dialog.ts";
 import { installCouplerActions } from "./coupler_actions.ts";
 import { installDeviceActions } from "./device_actions.ts";
@@ -104,6 +105,7 @@ export function startBoard(): void {
   installScaleField();
   installDecisionDialog();
   installGroupManager();
+  installBusTools();
 
   onRender("after", () => {
     redrawWires();
@@ -115,6 +117,22 @@ export function startBoard(): void {
     applyStagePolicy();
   });
   window.addEventListener("resize", () => resizeBoard());
+  // A far box laid out for the first time (scrolled into view) moves its terminals: the wires
+  // to it follow on the next frame.
+  let redrawQueued = false;
+  byId("deviceLayer").addEventListener(
+    "contentvisibilityautostatechange",
+    () => {
+      if (redrawQueued) return;
+      redrawQueued = true;
+      clock().requestFrame(() => {
+        redrawQueued = false;
+        resizeBoard();
+        redrawWires();
+      });
+    },
+    true,
+  );
 
   installTopologyChecklist();
   completeCouplerSides(installation);

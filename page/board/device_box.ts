@@ -2,16 +2,28 @@
 // popover, terminals and resize grip. Pure text from the model, so the whole board can be
 // produced before anything on it changes.
 import type { Device, GroupObject } from "../model/device.ts";
-import type { GroupAddress } from "../model/installation.ts";
+import type { GroupAddress, Installation } from "../model/installation.ts";
 import type { StageId } from "../model/stages.ts";
 import { allows } from "../model/stage_rules.ts";
 import { isMainsType, typeInfo } from "../devices/catalogue.ts";
 import { dptSize } from "../model/dpt_catalog.ts";
 import { esc } from "./dom.ts";
 import { viewOf } from "./views/registry.ts";
+import type { ViewContext } from "./views/view.ts";
+
+export interface BoardArea {
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+}
 
 export interface BoxContext {
   step: StageId;
+  // The part of the board in or near the viewport, in board units; boxes outside it may skip
+  // layout until they scroll into view.
+  nearView: BoardArea;
+  installation: Installation;
   selected: string | null;
   multiSelection: ReadonlySet<string>;
   liveIds: ReadonlySet<string>;
@@ -140,8 +152,22 @@ function popover(device: Device, context: BoxContext): string {
     `<div class="paramsPopover${side}" data-popover="${esc(device.id)}">` +
     `<div class="popoverHead"><span>${esc(T("Parametry: "))}${esc(device.name)}</span>` +
     `<button type="button" class="popoverClose" data-action="closeParams" title="${esc(T("Zamknij parametry"))}">×</button></div>` +
-    `<div class="popoverBody">${viewOf(device.type).paramsHtml(device, { step: context.step, T })}</div></div>`
+    `<div class="popoverBody">${viewOf(device.type).paramsHtml(device, viewContext(context))}</div></div>`
   );
+}
+
+// Boxes are at most this tall at scale 1; a box that cannot reach the area is far from view.
+const TALLEST_BOX = 900;
+
+function farFromView(device: Device, area: BoardArea): boolean {
+  const scale = deviceScale(device);
+  const right = device.x + typeInfo(device.type).width * scale;
+  const bottom = device.y + TALLEST_BOX * scale;
+  return right < area.left || device.x > area.right || bottom < area.top || device.y > area.bottom;
+}
+
+function viewContext(context: BoxContext): ViewContext {
+  return { step: context.step, T: context.T, installation: context.installation };
 }
 
 // The whole box. Throws when the type's view fails; the render cycle catches that and keeps
@@ -150,7 +176,8 @@ export function deviceBoxHtml(device: Device, context: BoxContext): string {
   const { T } = context;
   const info = typeInfo(device.type);
   const scale = deviceScale(device);
-  const face = viewOf(device.type).faceHtml(device, { step: context.step, T });
+  const view = viewOf(device.type);
+  const face = view.boxHtml ? "" : view.faceHtml(device, viewContext(context));
   const classes = ["device", `type-${device.type}`];
   if (context.selected === device.id) classes.push("selected");
   if (context.multiSelection.has(device.id) && context.selected !== device.id) classes.push("multiSelected");
@@ -160,6 +187,7 @@ export function deviceBoxHtml(device: Device, context: BoxContext): string {
   }
   const showConfig = showsConfiguration(device, context);
   if (!showConfig) classes.push("compact");
+  if (farFromView(device, context.nearView)) classes.push("offscreen");
 
   const head =
     `<div class="deviceHead" data-grip="head"><span class="deviceIcon">${esc(info.icon)}</span>` +
@@ -171,9 +199,8 @@ export function deviceBoxHtml(device: Device, context: BoxContext): string {
           allows(context.step, "addressing") ? "" : " disabled"
         }></button>`) +
     `</div>`;
-  const view = viewOf(device.type);
   const terminalMarkup = view.terminalsHtml
-    ? view.terminalsHtml(device, { step: context.step, T })
+    ? view.terminalsHtml(device, viewContext(context))
     : hasBusTerminal(device.type)
       ? `<span class="busTerminal" data-terminal="bus" title="${esc(T("Zacisk magistralny KNX"))}"></span>`
       : "";
@@ -184,10 +211,15 @@ export function deviceBoxHtml(device: Device, context: BoxContext): string {
       })">◢</div>`
     : "";
   const transform = scale === 1 ? "" : `transform:scale(${scale});`;
-  return (
+  const frame =
     `<div class="${classes.join(" ")}" data-device-id="${esc(device.id)}" data-type="${esc(device.type)}" ` +
     (device.velBoardId ? `data-mounted="${esc(device.velBoardId)}" ` : "") +
-    `style="left:${device.x}px;top:${device.y}px;width:${info.width}px;z-index:${context.zIndex};${transform}">` +
+    `style="left:${device.x}px;top:${device.y}px;width:${info.width}px;z-index:${context.zIndex};${transform}">`;
+  if (view.boxHtml) {
+    return `${frame}${view.boxHtml(device, viewContext(context))}${grip}</div>`;
+  }
+  return (
+    frame +
     `<button type="button" class="deviceDelete" hidden>×</button>` +
     `<div class="deviceCard">${head}` +
     `<div class="deviceBody"><div class="deviceFace">${face}</div>${showConfig ? configuration(device, context) : ""}</div></div>` +

@@ -78,21 +78,21 @@ export function loadExample(): void {
 
   // The example is laid out for a board of at least 1100 × 700 units; a narrow window would
   // otherwise push its devices on top of each other (the board grows to hold them anyway).
-  const board = { width: Math.max(view.extent.width, 1100), height: Math.max(view.extent.height, 700) };
+  const room = { width: Math.max(view.extent.width, 1100), height: Math.max(view.extent.height, 700) };
   const place = (type: string, x: number, y: number) => {
-    const result = placeDevice(installation, type, { board, x, y, translate: T });
+    const result = placeDevice(installation, type, { board: room, x, y, translate: T });
     if ("refusal" in result) throw new Error(result.refusal);
     raise(editor, result.device.id);
     return result.device;
   };
-  place("distributionBoard", 30, 30);
-  place("mcb", 120, 180);
-  place("mcb", 170, 180);
+  const board = place("distributionBoard", 30, 30);
+  const qf1 = place("mcb", 120, 180);
+  const qf2 = place("mcb", 170, 180);
   const power = place("power", 240, 180);
   const ip = place("ipInterface", 360, 180);
   const dimmer = place("dimmer", 610, 110);
   const button = place("switch1", 820, 100);
-  place("lamp230", 790, 410);
+  const lamp = place("lamp230", 790, 410);
 
   ip.ia = "1.1.250";
   button.ia = "1.1.10";
@@ -100,6 +100,22 @@ export function loadExample(): void {
   button.objects.find((o) => o.key === "command")?.gas.push("1/0/1");
   dimmer.objects.find((o) => o.key === "switch")?.gas.push("1/0/1");
   installation.connections.push([power.id, ip.id], [power.id, button.id], [button.id, dimmer.id]);
+  const cable = (a: string, portA: string, b: string, portB: string, points: Array<[number, number]> = []) => {
+    installation.cableCounter += 1;
+    installation.powerCables.push({
+      id: `pc${installation.cableCounter}`,
+      a: { deviceId: a, port: portA },
+      b: { deviceId: b, port: portB },
+      points: points.map(([x, y]) => ({ x, y })),
+      cableType: "3x1.5-LNPE",
+      cores: "L,N,PE",
+    });
+  };
+  cable(board.id, "MAIN", qf1.id, "IN");
+  cable(qf1.id, "OUT", dimmer.id, "IN", [[555, 340], [690, 340]]);
+  cable(dimmer.id, "OUT", lamp.id, "IN", [[700, 310], [700, 455]]);
+  cable(board.id, "MAIN", qf2.id, "IN");
+  cable(qf2.id, "OUT", power.id, "IN");
   editor.selected = null;
   editMade("board");
   setStep("bus");

@@ -24,6 +24,21 @@ interface Tool {
 let active: Tool | null = null;
 let ignoreClicksUntil = 0;
 
+type BoardPressHook = (event: PointerEvent) => boolean;
+const emptyBoardPressHooks: BoardPressHook[] = [];
+type DragEndHook = (device: Device, moved: boolean, cancelled: boolean) => void;
+const dragEndHooks: DragEndHook[] = [];
+
+// A press on the empty board goes to these first (placing a route point, deselecting a wire);
+// a hook that returns true takes the press.
+export function onEmptyBoardPress(hook: BoardPressHook): void {
+  emptyBoardPressHooks.push(hook);
+}
+// After a single device drag (a junction dropped on a wire is split into it).
+export function onDeviceDragEnd(hook: DragEndHook): void {
+  dragEndHooks.push(hook);
+}
+
 function boxOf(id: string): HTMLElement | null {
   return byId("deviceLayer").querySelector<HTMLElement>(`.device[data-device-id="${CSS.escape(id)}"]`);
 }
@@ -59,6 +74,8 @@ function isOwnControl(target: Element): boolean {
 function startSingleDrag(event: PointerEvent, device: Device, box: HTMLElement): Tool {
   const start = { x: device.x, y: device.y, px: event.clientX, py: event.clientY };
   const floor = editor.step === "layout" ? 4 : 5;
+  // A junction starts moving only after 4 screen pixels, so a click on it stays a click.
+  const threshold = device.type === "junction" && editor.step !== "layout" ? 4 : 0;
   let moved = false;
   box.setPointerCapture(event.pointerId);
   box.classList.add("dragging");
@@ -67,6 +84,7 @@ function startSingleDrag(event: PointerEvent, device: Device, box: HTMLElement):
       const dx = (e.clientX - start.px) / view.zoom;
       const dy = (e.clientY - start.py) / view.zoom;
       if (!moved && Math.abs(dx) < 1 && Math.abs(dy) < 1) return;
+      if (!moved && Math.hypot(e.clientX - start.px, e.clientY - start.py) <= threshold) return;
       moved = true;
       const began = performance.now();
       device.x = Math.max(floor, start.x + dx);
@@ -77,6 +95,7 @@ function startSingleDrag(event: PointerEvent, device: Device, box: HTMLElement):
     },
     end(_event, cancelled) {
       box.classList.remove("dragging");
+      for (const hook of dragEndHooks) hook(device, moved, cancelled);
       if (!moved) return;
       // A junction whose drag the system cancelled goes back where it was.
       if (cancelled && device.type === "junction") {
@@ -222,6 +241,7 @@ function onPointerDown(event: PointerEvent): void {
 
   if (!box) {
     if (target.closest("#boardViewport") && !isControl(target)) {
+      if (emptyBoardPressHooks.some((hook) => hook(event))) return;
       if (event.shiftKey && allows(step, "multiSelect")) {
         active = startRubberBand(event);
         return;

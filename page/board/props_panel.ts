@@ -1,5 +1,6 @@
 // The properties panel on the right: its frame per stage and the project progress checklist.
-import { busLiveIds, countsAsConnected } from "../model/bus_live.ts";
+import { countsAsConnected } from "../model/bus_live.ts";
+import { liveDeviceIds } from "./render.ts";
 import { deviceById } from "../model/installation.ts";
 import { T } from "../services/i18n.ts";
 import { editor, installation } from "./context.ts";
@@ -42,7 +43,7 @@ export function checklist(): ChecklistRow[] {
   const devices = installation.devices;
   const others = devices.filter((d) => d.type !== "power");
   const hasPower = devices.some((d) => d.type === "power");
-  const live = busLiveIds(installation);
+  const live = liveDeviceIds();
   const row = (text: string, done: boolean): ChecklistRow => ({ text, state: done ? "done" : "open" });
   const rows = [
     row("Dodano urządzenia", devices.length > 0),

@@ -6,6 +6,7 @@ import { T } from "../services/i18n.ts";
 import { clock, editor, installation, view } from "./context.ts";
 import { deviceBoxHtml, type BoxContext } from "./device_box.ts";
 import { byId, esc } from "./dom.ts";
+import { morph } from "./morph.ts";
 import { boardNotice } from "./toast.ts";
 
 const RENDER_ERROR = "Błąd renderowania urządzenia — zachowano poprzedni widok.";
@@ -29,12 +30,33 @@ function stackingIndex(device: Device): number {
   return editor.zOrder.get(device.id) ?? 6;
 }
 
+// The viewport's part of the board with a margin of a quarter viewport on every side.
+function nearView(): BoxContext["nearView"] {
+  const viewport = byId("boardViewport");
+  const zoom = view.zoom;
+  const width = viewport.clientWidth / zoom;
+  const height = viewport.clientHeight / zoom;
+  const left = viewport.scrollLeft / zoom;
+  const top = viewport.scrollTop / zoom;
+  return { left: left - width / 4, top: top - height / 4, right: left + 1.25 * width, bottom: top + 1.25 * height };
+}
+
+// Which devices are live on the bus, worked out once per render and shared by everything the
+// render draws (boxes, header, checklist).
+let liveThisRender: Set<string> | null = null;
+
+export function liveDeviceIds(): Set<string> {
+  return liveThisRender ?? busLiveIds(installation);
+}
+
 export function boxContext(): Omit<BoxContext, "zIndex"> {
   return {
     step: editor.step,
+    nearView: nearView(),
+    installation,
     selected: editor.selected,
     multiSelection: new Set(editor.multiSelection),
-    liveIds: busLiveIds(installation),
+    liveIds: liveDeviceIds(),
     anyBusWire: installation.connections.length > 0,
     expandAll: editor.expandAll,
     boardWidth: view.extent.width,
@@ -56,6 +78,15 @@ export function render(): void {
 
 function renderBoard(): void {
   for (const hook of beforeBoxes) hook();
+  liveThisRender = busLiveIds(installation);
+  try {
+    renderBoxes();
+  } finally {
+    liveThisRender = null;
+  }
+}
+
+function renderBoxes(): void {
 
   const context = boxContext();
   let boxes: BoxMarkup[];
@@ -89,26 +120,33 @@ export function invalidateBox(id: string): void {
   written.delete(id);
 }
 
-// Puts the boxes on the board in list order. A box whose markup is unchanged keeps its
-// element (and with it focus, open selects and running animations); only changed boxes are
-// rebuilt, so a render costs the browser work only for what changed.
+// Puts the boxes on the board in list order. A box whose markup is unchanged is left alone;
+// a changed box is brought in line in place (see morph.ts), so an edit costs the browser only
+// what it changed. A different set or order of devices, or a change of most boxes, rebuilds
+// the layer in one parse.
 function writeBoxes(layer: HTMLElement, boxes: readonly BoxMarkup[]): void {
   const current = Array.from(layer.children) as HTMLElement[];
   const sameDevices =
     current.length === boxes.length && current.every((element, i) => element.dataset.deviceId === boxes[i]!.id);
-  const changed = sameDevices ? boxes.filter((box) => written.get(box.id) !== box.html).length : boxes.length;
-  // When most boxes change (a stage change), one parse of the whole layer is cheaper.
-  if (!sameDevices || changed > boxes.length / 2) {
+  if (!sameDevices) {
     layer.innerHTML = boxes.map((box) => box.html).join("");
     written.clear();
     for (const box of boxes) written.set(box.id, box.html);
     return;
   }
+  const changed = boxes.map((box, i) => ({ box, i })).filter(({ box }) => written.get(box.id) !== box.html);
+  if (changed.length === 0) return;
+  // When most boxes change (a stage change), one parse of the whole layer is cheaper.
+  if (changed.length > boxes.length / 2) {
+    layer.innerHTML = boxes.map((box) => box.html).join("");
+    for (const box of boxes) written.set(box.id, box.html);
+    return;
+  }
   const template = document.createElement("template");
-  boxes.forEach((box, i) => {
-    if (written.get(box.id) === box.html) return;
-    template.innerHTML = box.html;
-    current[i]!.replaceWith(template.content.firstElementChild!);
+  template.innerHTML = changed.map(({ box }) => box.html).join("");
+  const fresh = Array.from(template.content.children);
+  changed.forEach(({ box, i }, k) => {
+    morph(current[i]!, fresh[k]!);
     written.set(box.id, box.html);
   });
 }

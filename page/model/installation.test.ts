@@ -24,8 +24,8 @@ test("removing a device takes its wires, their tables and its cables, and frees 
   installation.connections.push(["d3", "d4"], ["d4", "d1"]);
   installation.busRoutes[wireKey("d3", "d4")] = [{ x: 1, y: 2 }];
   installation.powerCables.push(
-    { id: "pc1", a: { deviceId: "d1", port: "MAIN" }, b: { deviceId: "d2", port: "IN" }, points: [], cableType: "", cores: [] },
-    { id: "pc2", a: { deviceId: "d2", port: "OUT" }, b: { deviceId: "d3", port: "IN" }, points: [], cableType: "", cores: [] },
+    { id: "pc1", a: { deviceId: "d1", port: "MAIN" }, b: { deviceId: "d2", port: "IN" }, points: [], cableType: "", cores: "" },
+    { id: "pc2", a: { deviceId: "d2", port: "OUT" }, b: { deviceId: "d3", port: "IN" }, points: [], cableType: "", cores: "" },
   );
   removeDevice(installation, "d1");
   assert.deepEqual(installation.devices.map((d) => d.id), ["d2", "d3", "d4"]);

@@ -32,7 +32,7 @@ export interface PowerCable {
   b: PortRef;
   points: Point[];
   cableType: string;
-  cores: string[];
+  cores: string; // the cores of the type, "L,N,PE"
 }
 
 export type Background =

@@ -11,7 +11,7 @@ function board(devices: Array<Partial<Device> & { id: string; type: string }>, c
   installation.powerCables = cables.map(([a, b], i) => {
     const [deviceA, portA] = a.split(".") as [string, string];
     const [deviceB, portB] = b.split(".") as [string, string];
-    return { id: `pc${i + 1}`, a: { deviceId: deviceA, port: portA }, b: { deviceId: deviceB, port: portB }, points: [], cableType: "3x1.5-LNPE", cores: ["L", "N", "PE"] };
+    return { id: `pc${i + 1}`, a: { deviceId: deviceA, port: portA }, b: { deviceId: deviceB, port: portB }, points: [], cableType: "3x1.5-LNPE", cores: "L,N,PE" };
   });
   return installation;
 }

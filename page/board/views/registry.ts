@@ -2,6 +2,7 @@
 // id as the behaviour registry. Start-up fails loudly when a type lacks its view.
 import { TYPE_IDS } from "../../devices/catalogue.ts";
 import { genericView } from "./generic_view.ts";
+import { junctionView } from "./junction_view.ts";
 import { powerView } from "./power_view.ts";
 import type { DeviceView } from "./view.ts";
 
@@ -22,7 +23,7 @@ const VIEWS: readonly DeviceView[] = [
   genericView("radiator"),
   genericView("aircon"),
   genericView("infoPanel"),
-  genericView("junction"),
+  junctionView,
   genericView("coupler"),
   genericView("textLabel"),
   genericView("thermostat"),

@@ -1,0 +1,110 @@
+// Drawing the bus: every wire as one thick green line (yellow when selected, red and dashed
+// while some bus device lacks bus power), the handles of the selected wire's route points,
+// the route being drawn, and in the address stage the function wires between linked objects.
+import { busFedIds } from "../../model/bus_live.ts";
+import { isMainsType } from "../../devices/catalogue.ts";
+import { roundedBus } from "../../model/wire_geometry.ts";
+import type { Point } from "../../model/installation.ts";
+import { editor, installation, view } from "../context.ts";
+import { byId } from "../dom.ts";
+import { busState } from "./bus_state.ts";
+import { terminalCentre } from "./terminals.ts";
+import { wireRouteAt } from "./wire_routes.ts";
+
+const SVG_NS = "http://www.w3.org/2000/svg";
+
+function group(id: string): SVGGElement {
+  const existing = document.getElementById(id);
+  if (existing) return existing as unknown as SVGGElement;
+  const created = document.createElementNS(SVG_NS, "g");
+  created.id = id;
+  byId("wireLayer").append(created);
+  return created;
+}
+
+const fmt = (n: number) => Number(n.toFixed(2));
+
+// True while a device with a bus terminal is not fed by a powered KNX supply. Worked out once
+// per render; drags redraw the wires on every pointer move and reuse it.
+let busFault = false;
+
+export function updateBusFault(): void {
+  const fed = busFedIds(installation);
+  busFault = installation.devices.some((d) => hasBusTerminal(d.type) && !fed.has(d.id));
+}
+
+function hasBusTerminal(type: string): boolean {
+  return !isMainsType(type) && type !== "textLabel";
+}
+
+function functionWires(): string {
+  const senders = new Map<string, Point[]>();
+  const receivers = new Map<string, Point[]>();
+  for (const device of installation.devices) {
+    const at = terminalCentre(device.id);
+    if (!at) continue;
+    for (const object of device.objects) {
+      const table = object.direction === "send" ? senders : receivers;
+      for (const ga of object.gas) {
+        if (!table.has(ga)) table.set(ga, []);
+        table.get(ga)!.push(at);
+      }
+    }
+  }
+  const curves: string[] = [];
+  for (const [ga, from] of senders) {
+    for (const s of from) {
+      for (const r of receivers.get(ga) ?? []) {
+        const mid = (s.x + r.x) / 2;
+        curves.push(
+          `<path class="functionWire" d="M${fmt(s.x)},${fmt(s.y - 25)} C${fmt(mid)},${fmt(s.y - 80)} ${fmt(mid)},${fmt(
+            r.y - 80,
+          )} ${fmt(r.x)},${fmt(r.y - 25)}"/>`,
+        );
+      }
+    }
+  }
+  return curves.join("");
+}
+
+function routePreview(): string {
+  const drawn = busState.drawnRoute;
+  if (!drawn) return "";
+  const start = terminalCentre(drawn.start.deviceId, drawn.start.side);
+  if (!start) return "";
+  const { path } = roundedBus([start, ...drawn.points]);
+  return `<path class="routePreview" d="${path}"/>`;
+}
+
+function handles(): string {
+  const wire = installation.connections[busState.selectedWire];
+  if (!wire) return "";
+  const [a, b] = wire;
+  const key = a < b ? `${a}|${b}` : `${b}|${a}`;
+  const points = installation.busRoutes[key] ?? [];
+  // 7 screen pixels, at least 5 board units in the layout stage.
+  const radius = editor.step === "layout" ? Math.max(5, 7 / view.zoom) : 7 / view.zoom;
+  return points
+    .map((p, i) => `<circle class="routeHandle" data-handle="${i}" cx="${fmt(p.x)}" cy="${fmt(p.y)}" r="${fmt(radius)}"/>`)
+    .join("");
+}
+
+export function drawBusWires(): void {
+  const layer = byId("wireLayer");
+  layer.setAttribute("width", String(view.extent.width));
+  layer.setAttribute("height", String(view.extent.height));
+  const fault = busFault;
+  const wires: string[] = [];
+  installation.connections.forEach((_wire, index) => {
+    const route = wireRouteAt(index);
+    if (!route) return;
+    const selected = index === busState.selectedWire ? " selected" : "";
+    wires.push(
+      `<path class="busWireHit" data-wire="${index}" d="${route.path}"/>` +
+        `<path class="busWire${selected}${fault ? " fault" : ""}" d="${route.path}"/>`,
+    );
+  });
+  group("busWireGroup").innerHTML = wires.join("");
+  group("busHandleGroup").innerHTML = handles() + routePreview();
+  group("functionWireGroup").innerHTML = editor.step === "address" ? functionWires() : "";
+}
