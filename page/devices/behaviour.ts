@@ -1,6 +1,7 @@
 // The behaviour side of a device type: everything about a type that runs without a board.
 // The board side (face and parameter form) lives in page/board/views and shares the type id.
-import type { Device, ObjectDef, Params } from "../model/device.ts";
+import type { Device, GroupObject, ObjectDef, Params } from "../model/device.ts";
+import type { Sim, TelegramMeta } from "./sim.ts";
 
 // What a type-specific parameter handler decided.
 export type ParamOutcome =
@@ -20,4 +21,20 @@ export interface DeviceBehaviour {
   objectDefs(device: Device): ObjectDef[];
   // Type-specific handling of one edited parameter; absent or undefined = generic handling.
   setParam?(device: Device, key: string, value: string | boolean): ParamOutcome | undefined;
+
+  // --- While the installation runs ---
+  // A telegram reached one of the device's receive objects (the engine has already stored the
+  // value in the object's `state`).
+  applyTelegram?(device: Device, object: GroupObject, value: number, meta: TelegramMeta, sim: Sim): void;
+  // The value an actuator reports on one of its status objects.
+  statusValue?(device: Device, object: GroupObject): number;
+  // The value the device answers a read request with from this object (default: `state`).
+  readValue?(device: Device, object: GroupObject): number;
+  // The device's own 230 V input was lost (false) or came back (true).
+  mainsChanged?(device: Device, powered: boolean, sim: Sim): void;
+  // Periodic work every 100 ms in the running stages.
+  tick?(device: Device, sim: Sim): void;
+  // Stops the device's running work (ramps, travel, timers): it is deleted, the board is
+  // cleared, a project is loaded or the layout stage begins.
+  stop?(device: Device, sim: Sim): void;
 }

@@ -69,7 +69,11 @@ export function placeDevice(installation: Installation, type: string, options: P
   if (options.x !== undefined && options.y !== undefined) spot = { x: options.x, y: options.y };
   else if (type === "junction") spot = { x: 24, y: 24 };
   else spot = mains ? mainsSpot(count) : freeSpot(options.board, count);
-  const { x, y } = clampToBoard(type, spot.x, spot.y, options.board);
+  // A dropped junction keeps its place under the pointer, only kept off the board's edge.
+  const droppedJunction = type === "junction" && options.x !== undefined && options.y !== undefined;
+  const { x, y } = droppedJunction
+    ? { x: Math.max(5, spot.x), y: Math.max(5, spot.y) }
+    : clampToBoard(type, spot.x, spot.y, options.board);
 
   const baseName = mains ? options.translate(typeInfo(type).name) : typeInfo(type).name;
   const name = ordinalName(installation.devices, type, baseName);
