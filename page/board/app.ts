@@ -9,6 +9,13 @@ import { completeCouplerSides } from "../model/topology.ts";
 import { clock, editor, installation, setClock } from "./context.ts";
 import { startBrowserClock } from "./browser_clock.ts";
 import { installBusTools } from "./bus/bus_tools.ts";
+import { installBusMonitor } from "./bus_monitor.ts";
+import { installFreezeControl } from "./freeze_control.ts";
+import { onBoardCleared } from "./editing.ts";
+import { telegramEngine } from "./sim_host.ts";
+import { clearFlights } from "./telegram_animation.ts";
+import { monitorLog } from "../devices/monitor_log.ts";
+import { setChecklistSources } from "./props_panel.ts";
 import { installDecisionDialog } from "./dialog.ts";
 import { installCouplerActions } from "./coupler_actions.ts";
 import { installDeviceActions } from "./device_actions.ts";
@@ -106,6 +113,14 @@ export function startBoard(): void {
   installDecisionDialog();
   installGroupManager();
   installBusTools();
+  installBusMonitor();
+  installFreezeControl();
+  // A new board or project ends every telegram in flight.
+  onBoardCleared(() => {
+    clearFlights();
+    telegramEngine().cutAllFlights();
+  });
+  setChecklistSources({ telegramSent: () => monitorLog.logs.length > 0 });
 
   onRender("after", () => {
     redrawWires();

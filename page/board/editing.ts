@@ -4,6 +4,7 @@ import type { Device } from "../model/device.ts";
 import { clearBoard, deviceById, removeDevice } from "../model/installation.ts";
 import { raise } from "../model/editor.ts";
 import { placeDevice } from "../model/placement.ts";
+import { clearMonitor } from "../devices/monitor_log.ts";
 import { T } from "../services/i18n.ts";
 import { editor, installation, view } from "./context.ts";
 import { editMade } from "./edits.ts";
@@ -59,6 +60,7 @@ export function deleteSelectedDevice(): void {
 export function newBoard(): void {
   for (const hook of clearHooks) hook();
   clearBoard(installation);
+  clearMonitor();
   editor.selected = null;
   editor.multiSelection = [];
   editor.zOrder.clear();

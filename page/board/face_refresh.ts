@@ -1,0 +1,24 @@
+// Redraws one device's face in place when a telegram reaches it, so the board is not rebuilt
+// and running animations (lamps, blinds, the power flow) carry on.
+import type { Device } from "../model/device.ts";
+import { T } from "../services/i18n.ts";
+import { clock, editor, installation } from "./context.ts";
+import { byId } from "./dom.ts";
+import { invalidateBox } from "./render.ts";
+import { viewOf } from "./views/registry.ts";
+
+const HIGHLIGHT_MS = 650;
+
+export function refreshFace(device: Device, highlight: boolean): void {
+  const box = byId("deviceLayer").querySelector<HTMLElement>(`.device[data-device-id="${CSS.escape(device.id)}"]`);
+  if (!box) return;
+  const face = box.querySelector<HTMLElement>(".deviceFace");
+  if (face) face.innerHTML = viewOf(device.type).faceHtml(device, { step: editor.step, T, installation });
+  // The box now differs from the markup it was built from.
+  invalidateBox(device.id);
+  if (!highlight) return;
+  box.classList.remove("telegramHit");
+  void box.offsetWidth; // restart the fade
+  box.classList.add("telegramHit");
+  clock().setTimeout(() => box.classList.remove("telegramHit"), HIGHLIGHT_MS);
+}

@@ -1,0 +1,74 @@
+// The running installation on the board: the telegram engine wired to the board's bus drawing,
+// faces, toasts and monitor, and the Sim that device behaviours act through.
+import { devicePowered } from "../model/supply.ts";
+import type { Device } from "../model/device.ts";
+import type { Sim } from "../devices/sim.ts";
+import { TelegramEngine } from "../devices/telegram_engine.ts";
+import { clock, editor, installation } from "./context.ts";
+import { refreshFace } from "./face_refresh.ts";
+import { liveDeviceIds, render } from "./render.ts";
+import { boardFlood } from "./telegram_animation.ts";
+import { toast } from "./toast.ts";
+
+type Hook = () => void;
+const afterTelegramHooks: Hook[] = [];
+
+// The power-flow drawing follows relays and dimmers after each telegram.
+export function onTelegramDone(hook: Hook): void {
+  afterTelegramHooks.push(hook);
+}
+
+// Whether a device is live right now (outside a render, worked out afresh).
+function isLive(id: string): boolean {
+  return liveDeviceIds().has(id);
+}
+
+let engine: TelegramEngine | null = null;
+
+function create(): TelegramEngine {
+  return new TelegramEngine(
+    {
+      installation,
+      clock: clock(),
+      step: () => editor.step,
+      isConnected: isLive,
+      toast,
+      render,
+      refreshFace,
+      instantDelivery: () => {
+        const layout = installation.visualLayout;
+        return (
+          (editor.step === "layout" || editor.step === "run") &&
+          layout.technicalTransparency >= 99.5 &&
+          layout.graphicalTransparency >= 99.5
+        );
+      },
+      flood: boardFlood,
+      afterTelegram: () => {
+        for (const hook of afterTelegramHooks) hook();
+      },
+    },
+    (self): Sim => ({
+      installation,
+      clock: clock(),
+      step: () => editor.step,
+      isConnected: isLive,
+      devicePowered: (device: Device) => devicePowered(installation, device),
+      sendTelegram: (sender, object, ga, value, label, options) => self.sendTelegram(sender, object, ga, value, label, options),
+      transmit: (device, object, value, label, options) => self.transmit(device, object, value, label, options),
+      objectReady: (device, key) => self.objectReady(device, key),
+      toast,
+      refreshFace: (device) => refreshFace(device, false),
+      render,
+    }),
+  );
+}
+
+export function telegramEngine(): TelegramEngine {
+  engine ??= create();
+  return engine;
+}
+
+export function boardSim(): Sim {
+  return telegramEngine().sim;
+}

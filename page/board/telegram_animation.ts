@@ -1,0 +1,264 @@
+// A telegram's flight over the drawn bus, as on a real line: it floods outwards from the
+// sender along every wire at once, waits at each coupler for its filter decision ("?" then "✓"
+// or "STOP"), and delivers to each device as its leg arrives. All flights share one frame loop
+// on the simulation clock, so a frozen simulation holds every dot where it is.
+import { busGraph, isValidCoupler, nodeKey, type BusGraph, type BusNode } from "../model/topology.ts";
+import { couplerPasses } from "../model/couplers.ts";
+import { deviceById, type Point } from "../model/installation.ts";
+import type { Flood, FloodRequest } from "../devices/telegram_engine.ts";
+import { clock, installation, view } from "./context.ts";
+import { byId } from "./dom.ts";
+import { terminalCentre } from "./bus/terminals.ts";
+import { wirePoints } from "./bus/wire_routes.ts";
+
+const MS_PER_PIXEL = 3;
+const LEG_MIN_MS = 240;
+const LEG_MAX_MS = 1800;
+const COUPLER_ASK_MS = 760;
+const COUPLER_ANSWER_MS = 900;
+const DOTS = [
+  { size: 12, opacity: 1 },
+  { size: 11, opacity: 0.86 },
+  { size: 10, opacity: 0.72 },
+  { size: 9, opacity: 0.58 },
+  { size: 8, opacity: 0.44 },
+];
+const DOT_SPACING = 7;
+const LABEL_RISE = 42;
+
+interface Leg {
+  points: Point[];
+  lengths: number[]; // cumulative length at each point
+  total: number;
+  started: number;
+  duration: number;
+  dots: SVGCircleElement[];
+  label: HTMLElement;
+  onEnd: () => void;
+}
+
+interface Flight {
+  request: FloodRequest;
+  graph: BusGraph;
+  reached: Set<string>;
+  decided: Set<string>; // coupler sides that have decided
+  pending: number; // legs and coupler decisions in flight
+  legs: Set<Leg>;
+  markers: Set<HTMLElement>;
+}
+
+const flights = new Set<Flight>();
+let frameHandle: number | null = null;
+
+function overlaySvg(): SVGSVGElement {
+  let svg = document.getElementById("telegramLayer") as SVGSVGElement | null;
+  if (!svg) {
+    svg = document.createElementNS("http://www.w3.org/2000/svg", "svg");
+    svg.id = "telegramLayer";
+    byId("overlayLayer").append(svg);
+  }
+  svg.setAttribute("width", String(view.extent.width));
+  svg.setAttribute("height", String(view.extent.height));
+  return svg;
+}
+
+function cumulative(points: readonly Point[]): number[] {
+  const lengths = [0];
+  for (let i = 1; i < points.length; ++i) {
+    lengths.push(lengths[i - 1]! + Math.hypot(points[i]!.x - points[i - 1]!.x, points[i]!.y - points[i - 1]!.y));
+  }
+  return lengths;
+}
+
+function pointAt(leg: Leg, distance: number): Point {
+  const d = Math.max(0, Math.min(leg.total, distance));
+  let i = 1;
+  while (i < leg.lengths.length - 1 && leg.lengths[i]! < d) ++i;
+  const a = leg.points[i - 1]!;
+  const b = leg.points[i] ?? a;
+  const span = leg.lengths[i]! - leg.lengths[i - 1]! || 1;
+  const t = (d - leg.lengths[i - 1]!) / span;
+  return { x: a.x + (b.x - a.x) * t, y: a.y + (b.y - a.y) * t };
+}
+
+function startLeg(flight: Flight, points: Point[], onEnd: () => void): void {
+  if (points.length < 2) {
+    onEnd();
+    return;
+  }
+  const svg = overlaySvg();
+  const dots = DOTS.map(({ size, opacity }) => {
+    const dot = document.createElementNS("http://www.w3.org/2000/svg", "circle");
+    dot.setAttribute("r", String(size / 2));
+    dot.setAttribute("opacity", String(opacity));
+    dot.setAttribute("class", flight.request.isStatus ? "telegramDot status" : "telegramDot");
+    svg.append(dot);
+    return dot;
+  });
+  const label = document.createElement("div");
+  label.className = flight.request.isStatus ? "telegramLabel status" : "telegramLabel";
+  label.textContent = flight.request.text;
+  byId("overlayLayer").append(label);
+  const lengths = cumulative(points);
+  const total = lengths[lengths.length - 1]!;
+  const leg: Leg = {
+    points,
+    lengths,
+    total,
+    started: clock().now(),
+    duration: Math.min(LEG_MAX_MS, Math.max(LEG_MIN_MS, total * MS_PER_PIXEL)),
+    dots,
+    label,
+    onEnd,
+  };
+  flight.legs.add(leg);
+  drawLeg(leg, 0);
+  ensureFrames();
+}
+
+function drawLeg(leg: Leg, progress: number): void {
+  const head = leg.total * progress;
+  leg.dots.forEach((dot, i) => {
+    const at = pointAt(leg, head - i * DOT_SPACING);
+    dot.setAttribute("cx", at.x.toFixed(1));
+    dot.setAttribute("cy", at.y.toFixed(1));
+  });
+  const at = pointAt(leg, head);
+  const width = leg.label.offsetWidth || 160;
+  const x = Math.max(4, Math.min(view.extent.width - width - 4, at.x - width / 2));
+  const y = Math.max(4, at.y - LABEL_RISE - 10);
+  leg.label.style.transform = `translate(${x.toFixed(1)}px, ${y.toFixed(1)}px)`;
+}
+
+function endLeg(flight: Flight, leg: Leg): void {
+  flight.legs.delete(leg);
+  for (const dot of leg.dots) dot.remove();
+  leg.label.remove();
+  leg.onEnd();
+}
+
+function ensureFrames(): void {
+  if (frameHandle !== null) return;
+  frameHandle = clock().requestFrame(frame);
+}
+
+function frame(): void {
+  frameHandle = null;
+  const now = clock().now();
+  for (const flight of [...flights]) {
+    for (const leg of [...flight.legs]) {
+      const progress = Math.min(1, (now - leg.started) / leg.duration);
+      drawLeg(leg, progress);
+      if (progress >= 1) endLeg(flight, leg);
+    }
+  }
+  if ([...flights].some((flight) => flight.legs.size > 0)) ensureFrames();
+}
+
+function settle(flight: Flight): void {
+  flight.pending -= 1;
+  if (flight.pending === 0) {
+    flights.delete(flight);
+    flight.request.done();
+  }
+}
+
+function couplerMarker(couplerId: string): HTMLElement | null {
+  const device = deviceById(installation, couplerId);
+  const box = document.querySelector<HTMLElement>(`.device[data-device-id="${CSS.escape(couplerId)}"]`);
+  if (!device || !box) return null;
+  const marker = document.createElement("div");
+  marker.className = "couplerMarker asking";
+  marker.textContent = "?";
+  marker.style.left = `${device.x + box.offsetWidth / 2}px`;
+  marker.style.top = `${device.y + box.offsetHeight * 0.47}px`;
+  byId("overlayLayer").append(marker);
+  return marker;
+}
+
+// Delivers at a node and sends the flood on from it.
+function reach(flight: Flight, node: BusNode): void {
+  flight.request.arrive(node.deviceId);
+  for (const { node: next } of flight.graph.neighbours(node)) {
+    const key = nodeKey(next);
+    if (flight.reached.has(key) || !flight.graph.segmentOf(next)?.powered) continue;
+    flight.reached.add(key);
+    flight.pending += 1;
+    const points = wirePoints(node.deviceId, next.deviceId);
+    startLeg(flight, points, () => {
+      reach(flight, next);
+      settle(flight);
+    });
+  }
+  if (node.side) crossCoupler(flight, node);
+}
+
+// A coupler side reached: the other side decides once whether this group address passes.
+function crossCoupler(flight: Flight, node: BusNode): void {
+  const other: BusNode = { deviceId: node.deviceId, side: node.side === "P" ? "S" : "P" };
+  const otherKey = nodeKey(other);
+  if (flight.reached.has(otherKey) || flight.decided.has(nodeKey(node))) return;
+  if (!isValidCoupler(installation, node.deviceId, flight.graph) || !flight.graph.segmentOf(other)?.powered) return;
+  flight.decided.add(nodeKey(node));
+  flight.pending += 1;
+  const marker = couplerMarker(node.deviceId);
+  if (marker) flight.markers.add(marker);
+  const coupler = deviceById(installation, node.deviceId)!;
+  const passes = couplerPasses(coupler, node.side === "P" ? "PtoS" : "StoP", flight.request.ga);
+  clock().setTimeout(() => {
+    if (!flights.has(flight)) return;
+    if (marker) {
+      marker.classList.remove("asking");
+      marker.classList.add(passes ? "pass" : "stop");
+      marker.textContent = passes ? "✓" : "STOP";
+    }
+    clock().setTimeout(() => {
+      marker?.remove();
+      if (marker) flight.markers.delete(marker);
+      if (!flights.has(flight)) return;
+      if (passes && !flight.reached.has(otherKey)) {
+        flight.reached.add(otherKey);
+        const from = terminalCentre(node.deviceId, node.side);
+        const to = terminalCentre(other.deviceId, other.side);
+        flight.pending += 1;
+        startLeg(flight, from && to ? [from, to] : [], () => {
+          reach(flight, other);
+          settle(flight);
+        });
+      }
+      settle(flight);
+    }, COUPLER_ANSWER_MS);
+  }, COUPLER_ASK_MS);
+}
+
+export const boardFlood: Flood = {
+  start(request) {
+    const graph = busGraph(installation);
+    const sender = deviceById(installation, request.senderId);
+    const start: BusNode = { deviceId: request.senderId, side: sender?.type === "coupler" ? "S" : null };
+    const hasWires = installation.connections.some(([a, b]) => a === request.senderId || b === request.senderId);
+    if (!sender || !hasWires) {
+      // Not on the drawn bus: everything arrives at once.
+      for (const device of installation.devices) request.arrive(device.id);
+      request.done();
+      return;
+    }
+    const flight: Flight = { request, graph, reached: new Set([nodeKey(start)]), decided: new Set(), pending: 1, legs: new Set(), markers: new Set() };
+    flights.add(flight);
+    reach(flight, start);
+    settle(flight);
+  },
+};
+
+// A new board or project: every drawing goes at once (the engine writes the rows).
+export function clearFlights(): void {
+  for (const flight of flights) {
+    for (const leg of flight.legs) {
+      for (const dot of leg.dots) dot.remove();
+      leg.label.remove();
+    }
+    for (const marker of flight.markers) marker.remove();
+  }
+  flights.clear();
+}
+

@@ -1,0 +1,191 @@
+import assert from "node:assert/strict";
+import { beforeEach, describe, test } from "node:test";
+
+import type { Device, GroupObject } from "../model/device.ts";
+import { createInstallation, wireKey, type Installation } from "../model/installation.ts";
+import { clearMonitor, monitorLog } from "./monitor_log.ts";
+import { newDeviceRecord } from "./device_record.ts";
+import { syncObjects } from "./objects.ts";
+import { SimulationClock } from "./sim_clock.ts";
+import type { Sim } from "./sim.ts";
+import { TelegramEngine, setBridgeForward, type BridgeTelegram, type FloodRequest } from "./telegram_engine.ts";
+
+// A small line: supply, push-button, relay and dimmer on one segment, all live unless a test
+// says otherwise; the flood delivers to every target after `flightMs`.
+function harness(options: { live?: (id: string) => boolean; flightMs?: number } = {}) {
+  let real = 0;
+  const clock = new SimulationClock({ monotonic: () => real, wallClock: () => Date.UTC(2026, 0, 1, 12, 0, 0) });
+  const installation: Installation = createInstallation();
+  const add = (type: string, ia: string) => {
+    const id = `d${installation.devices.length + 1}`;
+    const device = newDeviceRecord(type, id, id, 0, 0);
+    device.ia = ia;
+    installation.devices.push(device);
+    return device;
+  };
+  const power = add("power", "");
+  const button = add("switch1", "1.1.10");
+  const relay = add("relay1", "1.1.20");
+  const dimmer = add("dimmer", "1.1.30");
+  for (const [a, b] of [[power.id, button.id], [button.id, relay.id], [relay.id, dimmer.id]] as const) {
+    installation.connections.push([a, b]);
+    installation.couplerPorts[wireKey(a, b)] = {};
+  }
+  const toasts: string[] = [];
+  const faces: string[] = [];
+  const floods: FloodRequest[] = [];
+  const flightMs = options.flightMs ?? 300;
+  const engine = new TelegramEngine(
+    {
+      installation,
+      clock,
+      step: () => "run",
+      isConnected: options.live ?? (() => true),
+      toast: (text) => toasts.push(text),
+      render: () => {},
+      refreshFace: (device) => faces.push(device.id),
+      instantDelivery: () => false,
+      flood: {
+        start(request) {
+          floods.push(request);
+          clock.setTimeout(() => {
+            for (const device of installation.devices) request.arrive(device.id);
+            request.done();
+          }, flightMs);
+        },
+      },
+      afterTelegram: () => {},
+    },
+    (self): Sim => ({
+      installation,
+      clock,
+      step: () => "run",
+      isConnected: () => true,
+      devicePowered: () => true,
+      sendTelegram: (...args) => self.sendTelegram(...args),
+      transmit: (...args) => self.transmit(...args),
+      objectReady: (...args) => self.objectReady(...args),
+      toast: (text) => toasts.push(text),
+      refreshFace: () => {},
+      render: () => {},
+    }),
+  );
+  const advance = (ms: number) => {
+    for (let left = ms; left > 0; left -= 16) {
+      real += Math.min(16, left);
+      clock.tick();
+    }
+  };
+  const object = (device: Device, key: string): GroupObject => device.objects.find((o) => o.key === key)!;
+  return { installation, clock, engine, toasts, faces, floods, advance, object, power, button, relay, dimmer };
+}
+
+beforeEach(() => {
+  clearMonitor();
+  setBridgeForward(null);
+});
+
+describe("telegram engine", () => {
+  test("a write reaches the linked receive objects when the flight arrives, then one row is logged", () => {
+    const h = harness();
+    const command = h.object(h.button, "command");
+    command.gas.push("1/0/1");
+    h.object(h.relay, "command").gas.push("1/0/1");
+    h.object(h.dimmer, "switch").gas.push("1/0/1");
+    h.engine.sendTelegram(h.button, command, "1/0/1", 1, "1 · Załącz");
+    assert.equal(h.object(h.relay, "command").state, 0, "nothing before the flight arrives");
+    h.advance(320);
+    assert.equal(h.object(h.relay, "command").state, 1);
+    assert.equal(h.object(h.dimmer, "switch").state, 1);
+    assert.deepEqual(h.faces, [h.relay.id, h.dimmer.id]);
+    assert.equal(monitorLog.logs.length, 1);
+    assert.deepEqual(
+      { ...monitorLog.logs[0]!, time: "" },
+      { time: "", ia: "1.1.10", ga: "1/0/1", val: "1 · Załącz", ok: true, desc: "GroupValueWrite", isStatus: false },
+    );
+    assert.equal(h.toasts.at(-1), "Telegram potwierdzony");
+  });
+
+  test("without a receiver or IP interface the telegram is not acknowledged and counts as an error", () => {
+    const h = harness();
+    const command = h.object(h.button, "command");
+    command.gas.push("1/0/9");
+    h.engine.sendTelegram(h.button, command, "1/0/9", 1);
+    h.advance(320);
+    assert.equal(monitorLog.logs[0]!.desc, "Brak odbiorcy");
+    assert.equal(monitorLog.logs[0]!.ok, false);
+    assert.equal(monitorLog.errors, 1);
+    assert.equal(h.toasts.at(-1), "Telegram bez potwierdzenia");
+  });
+
+  test("only the first target with an addressed status object reports, 350 ms after delivery", () => {
+    const h = harness();
+    const command = h.object(h.button, "command");
+    command.gas.push("1/0/1");
+    h.relay.params.status = true;
+    h.dimmer.params.status = true;
+    h.dimmer.params.statusSwitch = true;
+    syncObjects(h.relay);
+    syncObjects(h.dimmer);
+    h.object(h.relay, "command").gas.push("1/0/1");
+    h.object(h.dimmer, "switch").gas.push("1/0/1");
+    h.object(h.dimmer, "statusSwitch").gas.push("1/0/11");
+    h.object(h.relay, "status").gas.push("1/0/10");
+    h.engine.sendTelegram(h.button, command, "1/0/1", 1);
+    h.advance(300);
+    assert.equal(h.floods.length, 1);
+    h.advance(340);
+    assert.equal(h.floods.length, 1, "not before 350 ms");
+    h.advance(32);
+    assert.equal(h.floods.length, 2);
+    assert.equal(h.floods[1]!.senderId, h.relay.id);
+    assert.equal(h.floods[1]!.isStatus, true);
+    h.advance(400);
+    assert.equal(monitorLog.logs.length, 2);
+    assert.equal(monitorLog.logs[0]!.isStatus, true);
+    assert.equal(h.floods.length, 2, "a status telegram is followed by no other");
+  });
+
+  test("a sender off the bus is stopped by the power gate; sensors need an address", () => {
+    const h = harness({ live: (id) => id !== "d2" });
+    const command = h.object(h.button, "command");
+    command.gas.push("1/0/1");
+    h.engine.sendTelegram(h.button, command, "1/0/1", 1);
+    assert.equal(h.toasts.at(-1), "Telegram nie został wysłany — urządzenie lub linia KNX nie ma zasilania.");
+    assert.equal(h.floods.length, 0);
+    assert.equal(h.engine.transmit(h.button, command, 1), false);
+    assert.equal(h.toasts.at(-1), "Sensor nie ma adresu lub połączenia z magistralą");
+    assert.equal(h.engine.objectReady(h.relay, "status"), undefined);
+    assert.equal(h.toasts.at(-1), "Przypisz adres do obiektu: status");
+  });
+
+  test("a frozen simulation postpones new telegrams and holds flights; they go on after resuming", () => {
+    const h = harness({ flightMs: 600 });
+    const command = h.object(h.button, "command");
+    command.gas.push("1/0/1");
+    h.object(h.relay, "command").gas.push("1/0/1");
+    h.engine.sendTelegram(h.button, command, "1/0/1", 1);
+    h.advance(300);
+    h.clock.set(true);
+    h.advance(5000);
+    assert.equal(h.object(h.relay, "command").state, 0, "held half way");
+    h.engine.sendTelegram(h.button, command, "1/0/1", 0);
+    assert.equal(h.floods.length, 1, "postponed while frozen");
+    h.clock.set(false);
+    h.advance(16);
+    assert.equal(h.floods.length, 2);
+    h.advance(300);
+    assert.equal(h.object(h.relay, "command").state, 1, "the first flight used only its remaining time");
+  });
+
+  test("telegrams of the board go to the host link, those of the host link do not go back", () => {
+    const h = harness();
+    const seen: BridgeTelegram[] = [];
+    setBridgeForward((telegram) => seen.push(telegram));
+    const command = h.object(h.button, "command");
+    command.gas.push("1/0/1");
+    h.engine.sendTelegram(h.button, command, "1/0/1", 1);
+    h.engine.sendTelegram(h.button, command, "1/0/1", 0, undefined, { fromBridge: true, sourceIa: "1.1.243" });
+    assert.deepEqual(seen.map((t) => [t.service, t.source, t.ga, t.value, t.dpt]), [["write", "1.1.10", "1/0/1", 1, "1.001"]]);
+  });
+});

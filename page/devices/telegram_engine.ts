@@ -1,0 +1,276 @@
+// The telegram engine: a group telegram goes from a sending object to every receive object on
+// its group address that the bus and the couplers let it reach, is logged in the bus monitor,
+// and may be followed by one status telegram. The flight along the drawn wires is the board's
+// (a `Flood`); here is what decides who receives and when the telegram is done. No DOM.
+import type { Device, GroupObject } from "../model/device.ts";
+import type { Installation } from "../model/installation.ts";
+import type { StageId } from "../model/stages.ts";
+import { isValidIndividualAddress } from "../model/individual_address.ts";
+import { reachable, sameBus } from "../model/topology.ts";
+import { addMonitorRow } from "./monitor_log.ts";
+import { behaviourOf } from "./registry.ts";
+import type { Sim, TelegramMeta, TelegramOptions } from "./sim.ts";
+import type { SimulationClock } from "./sim_clock.ts";
+
+export const POWER_GATE_TOAST = "Telegram nie został wysłany — urządzenie lub linia KNX nie ma zasilania.";
+export const SENSOR_REFUSAL = "Sensor nie ma adresu lub połączenia z magistralą";
+export const STATUS_DELAY_MS = 350;
+
+// What the engine needs of the page around it.
+export interface EngineEnv {
+  installation: Installation;
+  clock: SimulationClock;
+  step(): StageId;
+  isConnected(id: string): boolean;
+  toast(text: string): void;
+  render(): void;
+  // Redraws a receiving device's face in place; `highlight` shows the fading ring.
+  refreshFace(device: Device, highlight: boolean): void;
+  // True when the run view hides wires and devices: telegrams then arrive at once.
+  instantDelivery(): boolean;
+  flood: Flood;
+  // After each telegram (the power flow follows relays and dimmers).
+  afterTelegram(): void;
+}
+
+// One telegram's flight over the drawn bus. `arrive` is called for each device the flood
+// reaches (the board calls it when a leg ends); `done` once nothing is in flight any more.
+export interface FloodRequest {
+  senderId: string;
+  ga: string;
+  text: string; // "source → ga  ·  label"
+  isStatus: boolean;
+  arrive(deviceId: string): void;
+  done(): void;
+}
+
+export interface Flood {
+  start(request: FloodRequest): void;
+}
+
+// What the host link receives of every telegram of the simulated bus.
+export interface BridgeTelegram {
+  service: "write" | "response";
+  source: string;
+  ga: string;
+  value: number;
+  dpt: string;
+  senderId: string;
+}
+
+let bridgeForward: ((telegram: BridgeTelegram) => void) | null = null;
+
+// The host link registers here; until then telegrams stay on the simulated bus.
+export function setBridgeForward(forward: ((telegram: BridgeTelegram) => void) | null): void {
+  bridgeForward = forward;
+}
+
+export function isStatusObject(object: GroupObject): boolean {
+  return object.key.startsWith("status");
+}
+
+function timeText(clock: SimulationClock): string {
+  const date = new Date(clock.dateNow());
+  const two = (n: number) => String(n).padStart(2, "0");
+  return `${two(date.getHours())}:${two(date.getMinutes())}:${two(date.getSeconds())}`;
+}
+
+interface Receiver {
+  device: Device;
+  object: GroupObject;
+}
+
+export class TelegramEngine {
+  private readonly env: EngineEnv;
+  // Flights that a new board or project cuts short; each one writes its row when cut.
+  private readonly flying = new Set<() => void>();
+  readonly sim: Sim;
+
+  constructor(env: EngineEnv, sim: (engine: TelegramEngine) => Sim) {
+    this.env = env;
+    this.sim = sim(this);
+  }
+
+  private get installation(): Installation {
+    return this.env.installation;
+  }
+
+  // The bus-live IP interface with a valid address on the sender's bus that the couplers let
+  // this group address reach.
+  private ipInterfaceFor(sender: Device, ga: string): Device | undefined {
+    const ip = this.installation.devices.find(
+      (d) => d.type === "ipInterface" && isValidIndividualAddress(d.ia) && this.env.isConnected(d.id),
+    );
+    if (!ip || !sameBus(this.installation, sender.id, ip.id)) return undefined;
+    return reachable(this.installation, sender.id, ip.id, ga) ? ip : undefined;
+  }
+
+  sendTelegram(sender: Device, object: GroupObject, ga: string, value: number, label?: string, options: TelegramOptions = {}): void {
+    const env = this.env;
+    if (env.step() !== "run") return;
+    if (!env.isConnected(sender.id) && !options.fromBridge && !options.forwarded) {
+      env.toast(POWER_GATE_TOAST);
+      env.render();
+      return;
+    }
+    if (env.clock.paused) {
+      env.clock.setTimeout(() => this.sendTelegram(sender, object, ga, value, label, options), 0);
+      return;
+    }
+    const text = label ?? String(value);
+    const receivers: Receiver[] = [];
+    for (const device of this.installation.devices) {
+      for (const candidate of device.objects) {
+        if (candidate.direction !== "receive" || !candidate.gas.includes(ga)) continue;
+        if (!env.isConnected(device.id)) continue;
+        if (device !== sender && !reachable(this.installation, sender.id, device.id, ga)) continue;
+        receivers.push({ device, object: candidate });
+      }
+    }
+    const targets: Device[] = [];
+    for (const { device } of receivers) if (!targets.includes(device)) targets.push(device);
+    const ip = this.ipInterfaceFor(sender, ga);
+    if (ip && ip !== sender && !targets.includes(ip)) targets.push(ip);
+    const acknowledged = receivers.length > 0 || ip !== undefined;
+
+    const source = options.sourceIa ?? (sender.ia || "—");
+    if (!options.fromBridge && !options.forwarded && bridgeForward) {
+      const dpt = this.installation.groups.find((g) => g.ga === ga)?.dpt ?? object.dpt;
+      bridgeForward({ service: options.response ? "response" : "write", source, ga, value, dpt, senderId: sender.id });
+    }
+
+    const status = isStatusObject(object);
+    const meta: TelegramMeta = { ga, source, label: text };
+    const instant = env.instantDelivery();
+    const delivered = new Set<string>();
+    const deliver = (deviceId: string) => {
+      if (delivered.has(deviceId)) return;
+      const target = targets.find((d) => d.id === deviceId);
+      if (!target) return;
+      delivered.add(deviceId);
+      for (const receiver of receivers) {
+        if (receiver.device !== target) continue;
+        const { object: received } = receiver;
+        received.state = value;
+        const preview =
+          options.previewObjects?.has(received.id) === true ||
+          (options.previewRamp === true && target.type === "dimmer" && received.key === "relative");
+        if (!preview) behaviourOf(target.type).applyTelegram?.(target, received, value, meta, this.sim);
+      }
+      env.refreshFace(target, !instant);
+    };
+
+    let finished = false;
+    const finish = () => {
+      if (finished) return;
+      finished = true;
+      this.flying.delete(cutShort);
+      addMonitorRow({
+        time: timeText(env.clock),
+        ia: source,
+        ga,
+        val: text,
+        ok: acknowledged,
+        desc: acknowledged ? (options.response ? "GroupValueResponse" : "GroupValueWrite") : "Brak odbiorcy",
+        isStatus: status,
+      });
+      env.toast(status ? "Telegram statusu potwierdzony" : acknowledged ? "Telegram potwierdzony" : "Telegram bez potwierdzenia");
+      env.afterTelegram();
+      options.onDone?.();
+      if (!options.skipStatus) this.statusFeedback(targets);
+    };
+    const cutShort = () => finish();
+    this.flying.add(cutShort);
+
+    if (instant) {
+      for (const target of targets) deliver(target.id);
+      finish();
+      return;
+    }
+    env.flood.start({
+      senderId: sender.id,
+      ga,
+      text: `${source} → ${ga}  ·  ${text}`,
+      isStatus: status,
+      arrive: deliver,
+      done: finish,
+    });
+  }
+
+  // One status telegram follows: from the first target with an addressed status object.
+  private statusFeedback(targets: readonly Device[]): void {
+    for (const target of targets) {
+      if (target.type === "blind") continue;
+      const object = target.objects.find((o) => o.direction === "send" && isStatusObject(o) && o.gas.length > 0);
+      if (!object) continue;
+      this.env.clock.setTimeout(() => {
+        const value = behaviourOf(target.type).statusValue?.(target, object) ?? object.state;
+        this.sendTelegram(target, object, object.gas[0]!, value, String(value));
+      }, STATUS_DELAY_MS);
+      return;
+    }
+  }
+
+  transmit(device: Device, object: GroupObject, value: number, label?: string, options?: TelegramOptions): boolean {
+    if (!this.env.isConnected(device.id) || !device.ia) {
+      this.env.toast(SENSOR_REFUSAL);
+      return false;
+    }
+    const ga = object.gas[0];
+    if (!ga) return false;
+    this.sendTelegram(device, object, ga, value, label, options);
+    return true;
+  }
+
+  objectReady(device: Device, key: string): GroupObject | undefined {
+    const object = device.objects.find((o) => o.key === key);
+    if (object && object.gas.length > 0) return object;
+    this.env.toast(`Przypisz adres do obiektu: ${object?.name ?? key}`);
+    return undefined;
+  }
+
+  // The send action of a device face (a sensor's measurement button).
+  sendObject(device: Device, objectId: string): void {
+    const refuse = (desc: string) =>
+      addMonitorRow({ time: timeText(this.env.clock), ia: device.ia || "—", ga: "—", val: "—", ok: false, desc, isStatus: false });
+    if (!this.env.isConnected(device.id)) return refuse("Brak połączenia");
+    if (!device.ia) return refuse("Brak adresu indywidualnego");
+    const object = device.objects.find((o) => o.id === objectId);
+    if (!object || object.direction !== "send" || object.gas.length === 0) return refuse("Brak adresu grupowego");
+    this.sendTelegram(device, object, object.gas[0]!, object.state, String(object.state));
+  }
+
+  // The answers to a read request of a KNX tool: every device on the IP interface's bus with
+  // an individual address that the group address reaches, from its first object carrying it.
+  readAnswers(ga: string): Array<{ device: Device; object: GroupObject; value: number }> {
+    const ip = this.installation.devices.find((d) => d.type === "ipInterface" && this.env.isConnected(d.id));
+    if (!ip) return [];
+    const answers: Array<{ device: Device; object: GroupObject; value: number }> = [];
+    for (const device of this.installation.devices) {
+      if (device === ip || !device.ia || !this.env.isConnected(device.id)) continue;
+      if (!reachable(this.installation, ip.id, device.id, ga)) continue;
+      const object = device.objects.find((o) => o.gas.includes(ga));
+      if (!object) continue;
+      const value = behaviourOf(device.type).readValue?.(device, object) ?? object.state ?? 0;
+      answers.push({ device, object, value });
+    }
+    return answers;
+  }
+
+  // Plays answers on the board one after the other, each once the previous one arrived.
+  playResponses(answers: ReadonlyArray<{ device: Device; object: GroupObject; value: number }>, ga: string): void {
+    const [first, ...rest] = answers;
+    if (!first) return;
+    this.sendTelegram(first.device, first.object, ga, first.value, String(first.value), {
+      response: true,
+      forwarded: true,
+      skipStatus: true,
+      onDone: () => this.playResponses(rest, ga),
+    });
+  }
+
+  // A new board or project: every flight ends at once (its row is still written).
+  cutAllFlights(): void {
+    for (const cut of [...this.flying]) cut();
+  }
+}
