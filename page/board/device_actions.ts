@@ -12,7 +12,7 @@ import { editor, installation } from "./context.ts";
 import { decide } from "./dialog.ts";
 import { byId, deviceBoxOf } from "./dom.ts";
 import { editMade } from "./edits.ts";
-import { invalidateBox, render } from "./render.ts";
+import { render } from "./render.ts";
 import { toast } from "./toast.ts";
 import { runTopologyCheck } from "./topology_warning.ts";
 
@@ -72,23 +72,32 @@ function removeAddress(object: GroupObject, index: number): void {
   editMade("address");
 }
 
+// The field keeps what was typed while it has focus, whatever the render brings; after an
+// entry it must show the address actually stored.
+function showStoredAddress(device: Device): void {
+  const input = byId("deviceLayer").querySelector<HTMLInputElement>(
+    `.device[data-device-id="${CSS.escape(device.id)}"] .iaInput`,
+  );
+  if (input) input.value = device.ia;
+}
+
 // The address takes effect at once (there is no separate download). Writing it ends the
 // device's programming mode; a refusal leaves address and programming LED as they were.
 function enterIndividualAddress(device: Device, text: string): void {
   if (!allows(editor.step, "addressing")) return;
   const check = checkEnteredAddress(installation, device.id, text.trim());
-  // The field keeps what was typed unless its box is rebuilt: it must show the stored address.
-  invalidateBox(device.id);
   if (!check.ok) {
     countError();
     toast(check.message);
     render();
+    showStoredAddress(device);
     return;
   }
   device.ia = check.ia;
   device.program = false;
   renameCoupler(installation, device.id);
   render();
+  showStoredAddress(device);
   editMade("address");
   runTopologyCheck();
 }

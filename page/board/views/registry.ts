@@ -1,14 +1,16 @@
 // One view entry per device type, registered from one explicit list and keyed by the same type
 // id as the behaviour registry. Start-up fails loudly when a type lacks its view.
 import { TYPE_IDS } from "../../devices/catalogue.ts";
+import { couplerView } from "./coupler_view.ts";
 import { genericView } from "./generic_view.ts";
+import { ipInterfaceView } from "./ip_interface_view.ts";
 import { junctionView } from "./junction_view.ts";
 import { powerView } from "./power_view.ts";
 import type { DeviceView } from "./view.ts";
 
 const VIEWS: readonly DeviceView[] = [
   powerView,
-  genericView("ipInterface"),
+  ipInterfaceView,
   genericView("switch1"),
   genericView("multiSwitch"),
   genericView("presence"),
@@ -24,7 +26,7 @@ const VIEWS: readonly DeviceView[] = [
   genericView("aircon"),
   genericView("infoPanel"),
   junctionView,
-  genericView("coupler"),
+  couplerView,
   genericView("textLabel"),
   genericView("thermostat"),
   genericView("clock"),
