@@ -1,9 +1,8 @@
-// The page's entry point: reads what the host handed over and starts the board.
+// The page's entry point: starts the board and the link to the host.
 import { startBoard } from "./board/app.ts";
-import { readBootGlobals } from "./services/boot_globals.ts";
+import { installConnectPanel } from "./board/connect_panel.ts";
+import { initBridge } from "./services/host_link.ts";
 
-const boot = readBootGlobals();
 startBoard();
-
-const version = document.getElementById("appVersion");
-if (version) version.textContent = boot.version ? `v${boot.version}` : "";
+installConnectPanel();
+initBridge();

@@ -3,3 +3,4 @@ declare const console: {
   error(...data: unknown[]): void;
   warn(...data: unknown[]): void;
 };
+declare var crypto: { randomUUID?(): string } | undefined;

@@ -5,12 +5,14 @@ import { clearBoard, deviceById, removeDevice } from "../model/installation.ts";
 import { raise } from "../model/editor.ts";
 import { placeDevice } from "../model/placement.ts";
 import { clearMonitor } from "../devices/monitor_log.ts";
+import { renewProjectRun } from "../model/project_run.ts";
 import { T } from "../services/i18n.ts";
 import { editor, installation, view } from "./context.ts";
 import { editMade } from "./edits.ts";
 import { render } from "./render.ts";
 import { setStep } from "./stages.ts";
 import { toast } from "./toast.ts";
+import { forgetTopologyWarning } from "./topology_warning.ts";
 
 type DeviceHook = (device: Device) => void;
 const removalHooks: DeviceHook[] = [];
@@ -48,6 +50,7 @@ export function deleteSelectedDevice(): void {
   if (!device) return;
   for (const hook of removalHooks) hook(device);
   removeDevice(installation, device.id);
+  forgetTopologyWarning();
   editor.selected = null;
   editor.multiSelection = editor.multiSelection.filter((id) => id !== device.id);
   editor.zOrder.delete(device.id);
@@ -61,6 +64,7 @@ export function newBoard(): void {
   for (const hook of clearHooks) hook();
   clearBoard(installation);
   clearMonitor();
+  renewProjectRun();
   editor.selected = null;
   editor.multiSelection = [];
   editor.zOrder.clear();

@@ -262,3 +262,8 @@ export function clearFlights(): void {
   flights.clear();
 }
 
+
+// True while a telegram flies over the drawn bus (the host link waits before playing the next).
+export function flightsInProgress(): boolean {
+  return flights.size > 0;
+}

@@ -45,7 +45,8 @@ describe("the page in a browser", () => {
       token: undefined, desktop: true, version: "1.7.43", stamp: "RERUVIVAZ-ODOZE-1743",
       heartbeat: "function", autonomous: undefined,
     });
-    assert.equal(await page.textContent("#appVersion"), "v1.7.43");
+    await page.waitForFunction(() => document.querySelector(".appVersion")?.textContent === "Wersja 1.7.43 (baza 1.34.29)");
+    assert.equal(await page.textContent("#buildBadge"), "KNX Lab v1.7.43 · build RERUVIVAZ-ODOZE-1743");
     // One beat at once, then one every 1,500 ms.
     await waitFor("two heartbeats", () => (heartbeats.length >= 2 ? true : undefined), 8000);
     assert.deepEqual(heartbeats.slice(0, 2), [200, 200]);
