@@ -1,0 +1,68 @@
+// The whole chain: the real host, the page in headless Chromium and knxd as a KNX tool
+// tunnelling into the gateway.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+
+import { chromium, type Browser, type Page } from "playwright-core";
+
+import { findChromium } from "../support/chromium.ts";
+import { rawRequest, startHost, waitFor, type RunningHost } from "../support/host.ts";
+import { knxdAvailable, startKnxd, type KnxdClient } from "../support/knxd.ts";
+
+let host: RunningHost;
+let browser: Browser;
+let page: Page;
+
+const health = async () => JSON.parse((await rawRequest(host.port, "GET", "/health")).text) as Record<string, unknown>;
+const monitorRows = () => page.locator("#monitorRows .monitorRow").allTextContents();
+
+describe("the host link with a real KNX tool", { skip: knxdAvailable() ? false : "knxd is not installed" }, () => {
+  let knxd: KnxdClient;
+
+  before(async () => {
+    host = await startHost();
+    browser = await chromium.launch({ executablePath: findChromium(), args: ["--disable-gpu", "--no-first-run"] });
+    page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
+    await page.goto(host.address);
+    await page.click("#loadExample");
+    await page.click('[data-stage="run"]');
+    await waitFor("the gateway to be active", async () => ((await health()).knx_ready === true ? true : undefined));
+    knxd = await startKnxd(Number((await health()).knx_port));
+    await waitFor("the tool to be connected", async () => (Number((await health()).clients) > 0 ? true : undefined));
+    // The page has pushed its device list (with its run id) to the gateway by now.
+    await waitFor("the device list", async () => {
+      const doc = (await rawRequest(host.port, "GET", "/diagnostics")).text;
+      return doc.includes('"ipInterface"') ? true : undefined;
+    });
+  });
+  after(async () => {
+    await knxd?.stop();
+    await browser?.close();
+    await host?.stop();
+  });
+
+  test("a tool's write to 1/0/1 switches the dimmer on the board", async () => {
+    await knxd.tool(["groupswrite", "1/0/1", "1"]);
+    await page.waitForFunction(
+      () => [...document.querySelectorAll("#monitorRows .monitorRow")].some((row) => row.textContent?.includes("1/0/1")),
+      undefined,
+      { timeout: 10000 },
+    );
+    const rows = await monitorRows();
+    assert.match(rows[0]!, /1\.1\.24\d/, "the tunnel address the gateway gave the tool is the source");
+    assert.match(rows[0]!, /GroupValueWrite/);
+    assert.match(rows[0]!, /ACK/);
+  });
+
+  test("a tool's read request is answered by the devices carrying the address", async () => {
+    const answer = await knxd.tool(["groupreadresponse", "1/0/1"], 8);
+    assert.match(answer, /Response/i, answer);
+  });
+
+  test("leaving the run stage deactivates the gateway and drops the tool", async () => {
+    await page.click('[data-stage="bus"]');
+    await waitFor("the gateway to be inactive", async () => ((await health()).knx_active === false ? true : undefined));
+    assert.equal((await health()).clients, 0);
+    await page.waitForFunction(() => document.querySelector("#bridgeState span")?.textContent === "Bridge nieaktywny poza etapem Uruchomienie");
+  });
+});
