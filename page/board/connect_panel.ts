@@ -26,9 +26,9 @@ function panelHtml(): string {
   return (
     `<div class="connectStage">${esc(T("ETAP "))}${STAGE_IDS.length}</div>` +
     `<h3 class="connectTitle">${esc(T("Połączenie z KNX Brevanta Visu"))}</h3>` +
-    `<div class="connectStores"><figure><div class="qr" aria-hidden="true"></div><figcaption>iPhone / iPad</figcaption></figure>` +
+    `<div class="connectStores"><figure><div class="storeTile" aria-hidden="true">App Store</div><figcaption>iPhone / iPad</figcaption></figure>` +
     `<div class="appIcon" aria-hidden="true">KNX</div>` +
-    `<figure><div class="qr" aria-hidden="true"></div><figcaption>Android</figcaption></figure></div>` +
+    `<figure><div class="storeTile" aria-hidden="true">Google Play</div><figcaption>Android</figcaption></figure></div>` +
     `<p>${esc(T("Uruchom lokalny KNX Bridge na komputerze. Telefon i komputer muszą znajdować się w tej samej sieci."))}</p>` +
     `<label class="connectField"><span>${esc(T("Adres komputera"))}</span><input id="bridgeIp" placeholder="${esc(
       T("np. 192.168.1.20"),

@@ -51,4 +51,21 @@ describe("the page in a browser", () => {
     await waitFor("two heartbeats", () => (heartbeats.length >= 2 ? true : undefined), 8000);
     assert.deepEqual(heartbeats.slice(0, 2), [200, 200]);
   });
+
+  test("the close command ends the host after its reply and tells the learner", async () => {
+    const own = await startHost();
+    const page = await browser.newPage();
+    try {
+      await page.goto(own.address);
+      await page.click("#aboutButton");
+      assert.equal(await page.locator("#aboutDialog").isVisible(), true);
+      await page.keyboard.press("Escape");
+      await page.click("#closeProgram");
+      assert.equal(await own.exited, 0);
+      await page.locator("#closedNotice:not([hidden])").waitFor({ timeout: 5000 });
+    } finally {
+      await page.close();
+      await own.stop();
+    }
+  });
 });
