@@ -146,3 +146,26 @@ test("switch1 press time: a number, blank stored as 0 (the default time), text r
   assert.equal(setParam(device, "longMs", "12a").changed, false);
   assert.equal(device.params.longMs, 0);
 });
+
+test("key values are held to the command type's range, rounded where it counts in whole steps", () => {
+  const cases: Array<[dpt: string, entry: string, stored: number | undefined]> = [
+    ["5.001", "50", 50],
+    ["5.001", "150", 100],
+    ["5.001", "33.6", 34],
+    ["9.001", "21,5", 21.5],
+    ["9.001", "-40", -30],
+    ["20.102", "7", 4],
+    ["1.001", "5", 1],
+    ["5.001", " ", undefined],
+  ];
+  for (const [commandDpt, entry, stored] of cases) {
+    const device = deviceWith("switch1", { fn: "value", commandDpt, commandUp: 1 });
+    assert.equal(setParam(device, "commandUp", entry).changed, true, entry);
+    assert.equal(device.params.commandUp, stored, `${commandDpt} ${entry}`);
+  }
+  const device = deviceWith("multiSwitch", {});
+  setParam(device, "k1_commandDpt", "9.001");
+  assert.deepEqual(setParam(device, "k1_commandDown", "ciepło"), { changed: false, toast: "Wpisz poprawną wartość" });
+  setParam(device, "k1_commandDown", "19,5");
+  assert.equal((device.params.keys as Params[])[1].commandDown, 19.5);
+});

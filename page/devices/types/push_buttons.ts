@@ -1,13 +1,29 @@
 // Push-buttons: the single rocker `switch1` and the multi-key `multiSwitch`, whose keys are each
 // configured like a rocker of their own.
-import type { ObjectDef, Params, ParamValue } from "../../model/device.ts";
-import { isDptKey } from "../../model/dpt_catalog.ts";
+import type { Device, ObjectDef, Params, ParamValue } from "../../model/device.ts";
+import { dptRange, isDptKey } from "../../model/dpt_catalog.ts";
 import type { ParamOutcome } from "../behaviour.ts";
-import { INVALID_VALUE_TOAST, isOn, parseNumberOrBlank, recordOf, storedCount } from "./param_values.ts";
+import { INVALID_VALUE_TOAST, isOn, parseNumber, parseNumberOrBlank, recordOf, storedCount } from "./param_values.ts";
 import type { TypeBehaviour } from "./type_behaviour.ts";
 
 export const MAX_KEYS = 8;
 const DEFAULT_KEY_COUNT = 2;
+
+export const DEFAULT_LONG_MS = 650;
+
+// The function sets of a rocker; an unknown one works as plain switching.
+export type RockerFunction = "switch" | "dim" | "blind" | "value";
+
+export function rockerFunction(rocker: Params): RockerFunction {
+  const fn = rocker.fn;
+  return fn === "dim" || fn === "blind" || fn === "value" ? fn : "switch";
+}
+
+// The time after which a held side counts as a long press; 0, empty or nonsense is the default.
+export function longMsOf(rocker: Params): number {
+  const ms = parseNumber(rocker.longMs);
+  return ms !== undefined && ms > 0 ? ms : DEFAULT_LONG_MS;
+}
 
 export function rockerDefaults(): Params {
   return { fn: "switch", led: false, longMs: 650 };
@@ -16,7 +32,7 @@ export function rockerDefaults(): Params {
 // The objects of one rocker. An unknown function set is read as "switch", the default.
 export function rockerObjectDefs(rocker: Params): ObjectDef[] {
   const defs: ObjectDef[] = [];
-  switch (rocker.fn) {
+  switch (rockerFunction(rocker)) {
     case "dim":
       defs.push(
         { key: "shortSwitch", name: "Krótkie: przełączanie", dpt: "1.001", direction: "send" },
@@ -52,6 +68,7 @@ export function editRocker(rocker: Params, param: string, value: string | boolea
     rocker.longMs = ms;
     return { kind: "done" };
   }
+  if (param === "commandUp" || param === "commandDown") return editKeyValue(rocker, param, value);
   if (param === "commandDpt") {
     delete rocker.commandUp;
     delete rocker.commandDown;
@@ -60,12 +77,31 @@ export function editRocker(rocker: Params, param: string, value: string | boolea
   return { kind: "done" };
 }
 
+// A key value of the value function, in the command type's engineering unit: clamped into the
+// type's range and, where the type counts in whole steps, rounded. A blank entry goes back to
+// the key's default.
+function editKeyValue(rocker: Params, param: "commandUp" | "commandDown", value: string | boolean): ParamOutcome {
+  const text = typeof value === "string" ? value.trim().replace(",", ".") : "";
+  if (text === "") {
+    delete rocker[param];
+    return { kind: "done" };
+  }
+  const n = Number(text);
+  if (!Number.isFinite(n)) return { kind: "refuse", toast: INVALID_VALUE_TOAST };
+  const range = dptRange(commandDptOf(rocker));
+  const clamped = Math.min(range.max, Math.max(range.min, n));
+  rocker[param] = range.step === 1 ? Math.round(clamped) : clamped;
+  return { kind: "done" };
+}
+
+const ROCKER_OWN_KEYS = new Set(["commandDpt", "commandUp", "commandDown"]);
+
 export const switch1: TypeBehaviour = {
   type: "switch1",
   defaults: rockerDefaults,
   objectDefs: (device) => rockerObjectDefs(device.params),
   setParam(device, key, value) {
-    if (key !== "commandDpt") return undefined;
+    if (!ROCKER_OWN_KEYS.has(key)) return undefined;
     return editRocker(device.params, key, value);
   },
 };
@@ -125,3 +161,26 @@ export const multiSwitch: TypeBehaviour = {
     return editRocker(completeKeys(device.params)[target.index], target.param, value);
   },
 };
+
+// --- The rockers of either push-button type, by index (a `switch1` has the one rocker 0) ---
+
+export function isPushButton(device: Device): boolean {
+  return device.type === "switch1" || device.type === "multiSwitch";
+}
+
+export function rockerCount(device: Device): number {
+  if (device.type === "switch1") return 1;
+  if (device.type === "multiSwitch") return keyCountOf(device.params);
+  return 0;
+}
+
+// The parameter record of rocker `index`, or undefined when the device has no such rocker.
+export function rockerOf(device: Device, index: number): Params | undefined {
+  if (!Number.isInteger(index) || index < 0 || index >= rockerCount(device)) return undefined;
+  return device.type === "switch1" ? device.params : keyRocker(device.params, index);
+}
+
+// The object key of one of the rocker's objects: "dim" on a `switch1`, "k2_dim" on key 3.
+export function rockerObjectKey(device: Device, index: number, key: string): string {
+  return device.type === "multiSwitch" ? keyParamKey(index, key) : key;
+}
