@@ -54,9 +54,23 @@ describe("the host link with a real KNX tool", { skip: knxdAvailable() ? false :
     assert.match(rows[0]!, /ACK/);
   });
 
-  test("a tool's read request is answered by the devices carrying the address", async () => {
-    const answer = await knxd.tool(["groupreadresponse", "1/0/1"], 8);
-    assert.match(answer, /Response/i, answer);
+  test("a tool's read request is answered by every device carrying the address", async () => {
+    // The push-button's command and the dimmer's switch object both carry 1/0/1.
+    const monitor = knxd.listen(["vbusmonitor1"]);
+    try {
+      await knxd.tool(["groupread", "1/0/1"]);
+      const responses = await waitFor(
+        "two responses",
+        () => {
+          const lines = monitor.output().split("\n").filter((line) => /Response/i.test(line) && line.includes("1/0/1"));
+          return lines.length >= 2 ? lines : undefined;
+        },
+        10000,
+      );
+      assert.equal(responses.length, 2, responses.join("\n"));
+    } finally {
+      monitor.stop();
+    }
   });
 
   test("leaving the run stage deactivates the gateway and drops the tool", async () => {
