@@ -1,0 +1,310 @@
+// What the 230 V installation does while it runs: which devices are powered (one supply walk
+// per device, shared by everything one pass draws), which cables carry current to how many
+// active loads, the strength of the current drawing, the fault badges of KNX devices and the
+// teaching diagnostics. Derived from the model on demand, never stored.
+import type { Device } from "./device.ts";
+import type { Installation, PortRef, PowerCable } from "./installation.ts";
+import { devicePowered, hasMainsInput, isMovingCaption } from "./supply.ts";
+
+// Actuators that need their own 230 V to work on the bus at all.
+export const NEEDS_MAINS = new Set(["relay1", "relay4", "dimmer", "blind", "blind4"]);
+
+const MAINS_LAYER = new Set(["distributionBoard", "mcb", "distributionBlock", "lamp230", "fan230", "blindMotor230"]);
+
+export function isMainsLayer(type: string): boolean {
+  return MAINS_LAYER.has(type);
+}
+
+// Mains-fed devices that are marked when their input has no supply (the board, breakers and
+// terminal blocks are distribution, not consumers).
+export function hasSupplyMark(type: string): boolean {
+  return hasMainsInput(type) && type !== "mcb" && type !== "distributionBlock";
+}
+
+function channelMoving(device: Device, n: number): boolean {
+  const channels = device.channels155;
+  return Array.isArray(channels) && isMovingCaption((channels[n - 1] as { moving?: unknown } | undefined)?.moving);
+}
+
+function anyChannelMoving(device: Device): boolean {
+  return [1, 2, 3, 4].some((n) => channelMoving(device, n));
+}
+
+function outputOn(device: Device, n: number): boolean {
+  return Array.isArray(device.outputs) && device.outputs[n - 1] === true;
+}
+
+function anyOutputOn(device: Device): boolean {
+  return [1, 2, 3, 4].some((n) => outputOn(device, n));
+}
+
+const levelAbove = (device: Device, threshold: number) => typeof device.level === "number" && device.level > threshold;
+
+// A device that draws current when a path leads it to a board.
+export function isActiveTarget(device: Device): boolean {
+  switch (device.type) {
+    case "power":
+    case "lamp230":
+    case "fan230":
+      return true;
+    case "blindMotor230":
+    case "blind":
+      return isMovingCaption(device.moving);
+    case "relay1":
+      return device.output === true;
+    case "relay4":
+      return anyOutputOn(device);
+    case "blind4":
+      return anyChannelMoving(device);
+    case "dimmer":
+      return levelAbove(device, 0.2);
+    case "radiator":
+    case "aircon":
+      return levelAbove(device, 0.1);
+    default:
+      return false;
+  }
+}
+
+const channelOf = (port: string) => {
+  const match = /^OUT([1-4])$/.exec(port);
+  return match ? Number(match[1]) : null;
+};
+
+// Whether current entering a device by one of its ports passes on through it.
+export function passesCurrent(device: Device, entered: string): boolean {
+  switch (device.type) {
+    case "distributionBoard":
+    case "distributionBlock":
+      return true;
+    case "mcb":
+      return device.params.closed !== false;
+    case "relay1":
+      return device.output === true;
+    case "dimmer":
+      return levelAbove(device, 0.2);
+    case "blind":
+      return isMovingCaption(device.moving);
+    case "relay4": {
+      const n = channelOf(entered);
+      return n !== null ? outputOn(device, n) : anyOutputOn(device);
+    }
+    case "blind4": {
+      const n = channelOf(entered);
+      return n !== null ? channelMoving(device, n) : anyChannelMoving(device);
+    }
+    default:
+      return false;
+  }
+}
+
+interface Link {
+  cable: PowerCable;
+  other: PortRef;
+}
+
+function linksByDevice(installation: Installation): Map<string, Link[]> {
+  const links = new Map<string, Link[]>();
+  const add = (id: string, link: Link) => {
+    let list = links.get(id);
+    if (!list) links.set(id, (list = []));
+    list.push(link);
+  };
+  for (const cable of installation.powerCables) {
+    add(cable.a.deviceId, { cable, other: cable.b });
+    add(cable.b.deviceId, { cable, other: cable.a });
+  }
+  return links;
+}
+
+// Cable id → number of active loads fed through it: from each active load, breadth first to
+// the nearest board through devices that pass current; each cable of that first path counts.
+export function flowCounts(installation: Installation): Map<string, number> {
+  const counts = new Map<string, number>();
+  const devices = new Map(installation.devices.map((d) => [d.id, d]));
+  const links = linksByDevice(installation);
+  for (const target of installation.devices) {
+    if (!isActiveTarget(target)) continue;
+    const cameBy = new Map<string, { cable: PowerCable; from: string }>();
+    const visited = new Set([target.id]);
+    const queue: Array<{ id: string; entered: string | null }> = [{ id: target.id, entered: null }];
+    let reached: string | null = null;
+    for (let head = 0; head < queue.length && reached === null; ++head) {
+      const { id, entered } = queue[head]!;
+      const device = devices.get(id);
+      if (!device) continue;
+      if (id !== target.id) {
+        if (device.type === "distributionBoard") {
+          reached = id;
+          break;
+        }
+        if (!passesCurrent(device, entered ?? "")) continue;
+      }
+      for (const { cable, other } of links.get(id) ?? []) {
+        if (visited.has(other.deviceId) || !devices.has(other.deviceId)) continue;
+        visited.add(other.deviceId);
+        cameBy.set(other.deviceId, { cable, from: id });
+        queue.push({ id: other.deviceId, entered: other.port });
+      }
+    }
+    for (let at = reached; at !== null && at !== target.id; ) {
+      const step = cameBy.get(at)!;
+      counts.set(step.cable.id, (counts.get(step.cable.id) ?? 0) + 1);
+      at = step.from;
+    }
+  }
+  return counts;
+}
+
+// --- One pass over the mains: supply and flow together ---
+
+export interface MainsState {
+  powered: ReadonlyMap<string, boolean>;
+  counts: ReadonlyMap<string, number>;
+  // Loads other than KNX supplies that are powered and working.
+  activeReceivers: number;
+}
+
+export function mainsState(installation: Installation): MainsState {
+  const powered = new Map<string, boolean>();
+  for (const device of installation.devices) powered.set(device.id, devicePowered(installation, device));
+  let activeReceivers = 0;
+  for (const device of installation.devices) {
+    if (device.type !== "power" && isActiveTarget(device) && powered.get(device.id)) activeReceivers += 1;
+  }
+  return { powered, counts: flowCounts(installation), activeReceivers };
+}
+
+// Everything the mains state depends on, as one text: equal texts mean equal states, so a
+// pass can reuse the previous walk when nothing that feeds it has changed.
+export function mainsFingerprint(installation: Installation): string {
+  const parts: string[] = [];
+  for (const d of installation.devices) {
+    const channels = Array.isArray(d.channels155)
+      ? d.channels155.map((c) => String((c as { moving?: unknown } | undefined)?.moving ?? "")).join("/")
+      : "";
+    parts.push(
+      `${d.id}:${d.type}:${d.params.closed === false ? 0 : 1}:${d.output === true ? 1 : 0}:` +
+        `${Array.isArray(d.outputs) ? d.outputs.map((o) => (o === true ? 1 : 0)).join("") : ""}:` +
+        `${typeof d.level === "number" ? d.level : ""}:${typeof d.moving === "string" ? d.moving : ""}:${channels}`,
+    );
+  }
+  for (const c of installation.powerCables) parts.push(`${c.id}=${c.a.deviceId}.${c.a.port}>${c.b.deviceId}.${c.b.port}`);
+  return parts.join("|");
+}
+
+// --- The current drawing ---
+
+export interface Overlay {
+  opacity: number;
+  width: number;
+  cycleSeconds?: number;
+}
+
+export interface CurrentFigures {
+  glow: Overlay;
+  current: Overlay;
+  spark: Overlay;
+}
+
+// Stronger for more loads behind a cable, and a little for the installation's other loads.
+export function effectiveLoad(count: number, activeReceivers: number): number {
+  return count > 0 ? count + Math.max(0, activeReceivers - 1) * 0.22 : 0;
+}
+
+export function currentFigures(e: number): CurrentFigures {
+  return {
+    glow: { opacity: Math.min(0.11, 0.022 + 0.013 * (e - 1)), width: Math.min(10.5, 7.2 + 0.48 * e) },
+    current: {
+      opacity: Math.min(0.58, 0.2 + 0.058 * (e - 1)),
+      width: Math.min(2.15, 1.15 + 0.15 * e),
+      cycleSeconds: Math.max(0.95, 1.8 - 0.11 * (e - 1)),
+    },
+    spark: {
+      opacity: Math.min(0.2, 0.035 + 0.024 * (e - 1)),
+      width: Math.min(2.0, 1.1 + 0.11 * e),
+      cycleSeconds: Math.max(1.3, 2.25 - 0.1 * (e - 1)),
+    },
+  };
+}
+
+// --- Fault badges ---
+
+export const BADGE_SUPPLY_NO_MAINS = "BRAK ZASILANIA ZASILACZA KNX";
+export const BADGE_LINE_FAILURE = "AWARIA ZASILANIA LINII KNX";
+export const BADGE_NO_230 = "AWARIA KNX · BRAK 230 V";
+
+// The first fault a KNX device shows, or null. The 230 V layer and labels carry none.
+export function faultBadge(device: Device, powered: boolean, busFed: boolean): string | null {
+  if (isMainsLayer(device.type) || device.type === "textLabel") return null;
+  if (device.type === "power" && !powered) return BADGE_SUPPLY_NO_MAINS;
+  if (!busFed) return BADGE_LINE_FAILURE;
+  if (NEEDS_MAINS.has(device.type) && !powered) return BADGE_NO_230;
+  return null;
+}
+
+// --- Teaching diagnostics ---
+
+export const DIAG_NO_CABLE = "Brak kabla zasilającego";
+export const DIAG_BYPASS = "Droga zasilania omija zabezpieczenie nadprądowe";
+export const DIAG_ALL_CLEAR = "Brak ostrzeżeń";
+
+export interface DiagnosticLine {
+  kind: "error" | "warning";
+  device: Device;
+  message: string;
+}
+
+// Topology only: breaker states and port roles do not count. A consumer no cable path joins
+// to a board has no supply; one reached only past every breaker is unprotected.
+export function mainsDiagnostics(installation: Installation): DiagnosticLine[] {
+  const neighbours = new Map<string, string[]>();
+  const add = (from: string, to: string) => {
+    let list = neighbours.get(from);
+    if (!list) neighbours.set(from, (list = []));
+    list.push(to);
+  };
+  for (const cable of installation.powerCables) {
+    add(cable.a.deviceId, cable.b.deviceId);
+    add(cable.b.deviceId, cable.a.deviceId);
+  }
+  const types = new Map(installation.devices.map((d) => [d.id, d.type]));
+  const boards = installation.devices.filter((d) => d.type === "distributionBoard").map((d) => d.id);
+
+  const reach = new Set(boards);
+  const queue = [...boards];
+  for (let head = 0; head < queue.length; ++head) {
+    for (const next of neighbours.get(queue[head]!) ?? []) {
+      if (!reach.has(next) && types.has(next)) {
+        reach.add(next);
+        queue.push(next);
+      }
+    }
+  }
+
+  const protectedIds = new Set<string>();
+  const seen = new Set(boards.map((id) => `${id}|0`));
+  const states = boards.map((id) => ({ id, passed: false }));
+  for (let head = 0; head < states.length; ++head) {
+    const { id, passed } = states[head]!;
+    if (passed || types.get(id) === "mcb") protectedIds.add(id);
+    for (const next of neighbours.get(id) ?? []) {
+      if (!types.has(next)) continue;
+      const flag = passed || types.get(id) === "mcb" || types.get(next) === "mcb";
+      const key = `${next}|${flag ? 1 : 0}`;
+      if (seen.has(key)) continue;
+      seen.add(key);
+      states.push({ id: next, passed: flag });
+    }
+  }
+
+  const lines: DiagnosticLine[] = [];
+  for (const device of installation.devices) {
+    if (!hasSupplyMark(device.type)) continue;
+    if (!reach.has(device.id)) lines.push({ kind: "error", device, message: DIAG_NO_CABLE });
+    else if (!protectedIds.has(device.id) && device.type !== "power") {
+      lines.push({ kind: "warning", device, message: DIAG_BYPASS });
+    }
+  }
+  return lines;
+}
