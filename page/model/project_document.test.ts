@@ -9,12 +9,12 @@ import {
   loadProjectData,
   LAYOUT_VERSION,
   MESSAGES,
-  NO_DIN_ROOM,
   placeMountedDevices,
   ProjectLoadError,
   projectData,
 } from "./project_document.ts";
 import { projectRun } from "./project_run.ts";
+import { NO_ROOM_ON_RAIL } from "./din_rails.ts";
 import { placeDevice } from "./placement.ts";
 import { sampleInstallation } from "./fixtures/sample_installation.ts";
 
@@ -366,7 +366,7 @@ describe("repairs on load", () => {
     const [, power, ip, mcb, relay] = installation.devices;
     assert.deepEqual([power!.velBoardRail, power!.velBoardSlot, ip!.velBoardSlot], [0, 2, 0]);
     assert.deepEqual([mcb!.velBoardId, relay!.velBoardId], [undefined, undefined]);
-    assert.deepEqual(result.notices, [NO_DIN_ROOM]);
+    assert.deepEqual(result.notices, [NO_ROOM_ON_RAIL]);
     assert.equal(power!.x, 100 + 38 + 2 * (442 / 6));
     assert.equal(power!.y, 50 + 150);
   });

@@ -19,6 +19,19 @@ import {
   type PowerCable,
 } from "./installation.ts";
 import { JUNCTION_SLOTS, upkeepJunctionSlots } from "./junction_slots.ts";
+import { cableTypeOf, DEFAULT_CABLE_TYPE } from "./cables.ts";
+import {
+  boardModules,
+  clampRail,
+  isDinMountable,
+  modulesOf,
+  moduleUnit,
+  NO_ROOM_ON_RAIL,
+  RAIL_LEFT,
+  RAIL_PITCH,
+  RAIL_TOP,
+  unmountDevice,
+} from "./din_rails.ts";
 import { renewProjectRun } from "./project_run.ts";
 import { completeCouplerSides } from "./topology.ts";
 
@@ -27,19 +40,8 @@ export const PROJECT_FORMAT = "MFKNX";
 export const LAYOUT_VERSION = "1.7.14";
 export const INSTALLATION230_VERSION = 5;
 export const SIMULATOR_LABEL = "KNX + okablowanie zasilające 230 V";
-export const DEFAULT_CABLE_TYPE = "3x1.5-LNPE";
 export const MAX_ROUTE_POINTS = 100;
 export const MAX_COORDINATE = 100_000;
-
-export const CABLE_CORES: Readonly<Record<string, string>> = {
-  "2x1.5-LN": "L,N",
-  "3x1.5-LNPE": "L,N,PE",
-  "3x2.5-LNPE": "L,N,PE",
-  "4x1.0-L1L2NPE": "L1,L2,N,PE",
-  "4x1.5-L1L2NPE": "L1,L2,N,PE",
-  "5x1.5-L1L2L3NPE": "L1,L2,L3,N,PE",
-  "5x2.5-L1L2L3NPE": "L1,L2,L3,N,PE",
-};
 
 // Refusal messages of the loader (Polish, translated where shown).
 export const MESSAGES = {
@@ -55,7 +57,6 @@ export const MESSAGES = {
   address: "Nieprawidłowy lub powielony adres indywidualny",
   ipInterface: "Projekt może zawierać jeden interfejs IP",
 } as const;
-export const NO_DIN_ROOM = "Brak miejsca na tej szynie DIN";
 
 export class ProjectLoadError extends Error {}
 
@@ -496,10 +497,7 @@ function loadCables(installation230: unknown): { cables: PowerCable[]; counter: 
     const b = portRef(raw.b);
     if (!a || !b) continue;
     const cableType = typeof raw.cableType === "string" && raw.cableType !== "" ? raw.cableType : DEFAULT_CABLE_TYPE;
-    const cores =
-      typeof raw.cores === "string" && raw.cores !== ""
-        ? raw.cores
-        : (CABLE_CORES[cableType] ?? CABLE_CORES[DEFAULT_CABLE_TYPE]!);
+    const cores = typeof raw.cores === "string" && raw.cores !== "" ? raw.cores : cableTypeOf(cableType).cores;
     const points: Point[] = [];
     for (const point of Array.isArray(raw.points) ? raw.points : []) {
       if (points.length >= MAX_ROUTE_POINTS) break;
@@ -516,39 +514,26 @@ function loadCables(installation230: unknown): { cables: PowerCable[]; counter: 
 
 // ---- DIN mounting as it is checked on load ----------------------------------------------------
 
-const DIN_MODULES: Readonly<Record<string, number>> = { mcb: 1, power: 4, ipInterface: 2, distributionBlock: 4, relay4: 6, blind4: 8 };
-const RAIL_PITCH = 102;
-
-function boardSize(board: Device): { rails: number; modules: number } {
-  const read = (value: unknown, fallback: number, min: number, max: number) =>
-    typeof value === "number" && Number.isFinite(value) ? clamp(Math.round(value), min, max) : fallback;
-  return { rails: read(board.params?.rails, 2, 1, 8), modules: read(board.params?.modules, 18, 6, 26) };
-}
-
-function unmount(device: Device): void {
-  delete device.velBoardId;
-  delete device.velBoardRail;
-  delete device.velBoardSlot;
-}
-
-// Every mounted apparatus, in list order, gets the nearest free slot on its rail from the
-// stored one (earlier apparatus keep theirs); what finds none is unmounted. A mounting on a
-// board that is not in the project stays as stored and is drawn where it lies.
+// Every mounted apparatus, in list order, gets the nearest free slot on its (clamped) rail from
+// its stored one; an apparatus placed earlier keeps its slot, one that finds no room is
+// unmounted. A mounting on a board that is not in the project stays as stored. Only apparatus
+// already placed count as occupying a rail: a later one at a damaged, overlapping slot must
+// not push out the one before it.
 export function placeMountedDevices(devices: Device[]): string[] {
   const notices: string[] = [];
   const boards = new Map(devices.filter((d) => d.type === "distributionBoard").map((d) => [d.id, d]));
   const taken = new Map<string, Array<[number, number]>>(); // board|rail → [from, to)
   for (const device of devices) {
     if (device.velBoardId === undefined) continue;
-    const te = DIN_MODULES[device.type];
-    if (te === undefined || typeof device.velBoardId !== "string") {
-      unmount(device);
+    if (!isDinMountable(device.type) || typeof device.velBoardId !== "string") {
+      unmountDevice(device);
       continue;
     }
     const board = boards.get(device.velBoardId);
     if (!board) continue;
-    const { rails, modules } = boardSize(board);
-    const rail = clamp(Math.round(finiteOr(device.velBoardRail, 0)), 0, rails - 1);
+    const te = modulesOf(device.type);
+    const modules = boardModules(board);
+    const rail = clampRail(board, device.velBoardRail);
     const ranges = taken.get(`${board.id}|${rail}`) ?? [];
     const free = (s: number) => s >= 0 && s + te <= modules && ranges.every(([from, to]) => s + te <= from || s >= to);
     const wanted = clamp(Math.round(finiteOr(device.velBoardSlot, 0)), 0, Math.max(0, modules - te));
@@ -558,16 +543,16 @@ export function placeMountedDevices(devices: Device[]): string[] {
       else if (free(wanted - distance)) slot = wanted - distance;
     }
     if (slot < 0) {
-      unmount(device);
-      notices.push(NO_DIN_ROOM);
+      unmountDevice(device);
+      notices.push(NO_ROOM_ON_RAIL);
       continue;
     }
     ranges.push([slot, slot + te]);
     taken.set(`${board.id}|${rail}`, ranges);
     device.velBoardRail = rail;
     device.velBoardSlot = slot;
-    device.x = board.x + 38 + slot * (442 / modules);
-    device.y = board.y + 150 + rail * RAIL_PITCH;
+    device.x = board.x + RAIL_LEFT + slot * moduleUnit(board);
+    device.y = board.y + RAIL_TOP + rail * RAIL_PITCH;
   }
   return notices;
 }
