@@ -22,9 +22,12 @@ import { installDeviceActions } from "./device_actions.ts";
 import { byId } from "./dom.ts";
 import { addDevice, loadExample, newBoard } from "./editing.ts";
 import { installGroupManager } from "./group_manager.ts";
+import { installEditHistory } from "./edit_history.ts";
 import { installKeyboard } from "./keyboard.ts";
 import { PALETTE_DRAG_TYPE, renderPalette, toggleGroup } from "./palette.ts";
 import { installPointerTools } from "./pointer_tools.ts";
+import { installProjectFiles } from "./project_files.ts";
+import { readBootGlobals } from "../services/boot_globals.ts";
 import { renderProps } from "./props_panel.ts";
 import { emptyHintHtml, onRender, render } from "./render.ts";
 import { resizeBoard, toBoard } from "./board_view.ts";
@@ -115,6 +118,7 @@ export function startBoard(): void {
   installBusTools();
   installBusMonitor();
   installFreezeControl();
+  installProjectFiles();
   // A new board or project ends every telegram in flight.
   onBoardCleared(() => {
     clearFlights();
@@ -154,4 +158,6 @@ export function startBoard(): void {
   renameCouplers(installation);
   showStageTexts();
   render();
+  // The empty board of a fresh page counts as saved.
+  installEditHistory({ standalone: readBootGlobals().autonomous });
 }

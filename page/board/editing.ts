@@ -26,6 +26,10 @@ export function onDeviceRemoved(hook: DeviceHook): void {
 export function onBoardCleared(hook: () => void): void {
   clearHooks.push(hook);
 }
+// Runs the hooks above: a project about to replace the board stops the same work.
+export function stopBoardWork(): void {
+  for (const hook of clearHooks) hook();
+}
 
 // Adds a device where the caller says (board units) or at the next free place. Stage gates
 // are the caller's; the example installation builds past them.

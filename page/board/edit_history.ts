@@ -1,0 +1,150 @@
+// The edit history: it observes the project instead of hooking every operation. A snapshot of
+// the editable form is taken whenever something may have changed; when it differs from the
+// one seen before, the earlier one becomes an undo step. Snapshots are kept as JSON text: the
+// comparison is by text anyway, and text cannot be changed behind the history's back.
+import { editableProject } from "../model/project_document.ts";
+import { T } from "../services/i18n.ts";
+import { clock, installation } from "./context.ts";
+import { isDecisionOpen } from "./dialog.ts";
+import { byId, isTextEntry } from "./dom.ts";
+import { onEdit } from "./edits.ts";
+import { replaceProject } from "./project_files.ts";
+
+export const HISTORY_LIMIT = 100;
+const SAMPLE_MS = 500;
+
+export const editHistory: string[] = [];
+let observed = "";
+let savedText = "";
+let restoring = false;
+let pointerEditing = false;
+let closeAllowed = false;
+let standalone = false;
+let recordQueued = false;
+
+export function snapshotText(): string {
+  return JSON.stringify(editableProject(installation));
+}
+
+export function recordProjectEdit(): void {
+  if (restoring) return;
+  const current = snapshotText();
+  if (current !== observed) {
+    editHistory.push(observed);
+    if (editHistory.length > HISTORY_LIMIT) editHistory.splice(0, editHistory.length - HISTORY_LIMIT);
+    observed = current;
+  }
+  updateEditorStatus();
+}
+
+export function isProjectDirty(): boolean {
+  if (standalone) return false;
+  return snapshotText() !== savedText;
+}
+
+// After a successful save: the text the save started from is what is on disk now.
+export function markSaved(text: string): void {
+  savedText = text;
+  updateEditorStatus();
+}
+
+// After a project was opened (not an undo) and at start: nothing to undo, nothing unsaved.
+export function resetHistory(): void {
+  editHistory.length = 0;
+  observed = snapshotText();
+  savedText = observed;
+  updateEditorStatus();
+}
+
+export function isRestoring(): boolean {
+  return restoring;
+}
+
+// The page's own close command decided to quit: leaving needs no more confirmation.
+export function allowClose(): void {
+  closeAllowed = true;
+}
+
+export function undoProject(): void {
+  recordProjectEdit();
+  const snapshot = editHistory.pop();
+  if (snapshot === undefined) return;
+  restoring = true;
+  try {
+    replaceProject(JSON.parse(snapshot), { restoring: true });
+    observed = snapshotText();
+  } catch (error) {
+    // A snapshot the loader refuses cannot come from the page itself; keep the board as it is.
+    console.error(error);
+  } finally {
+    restoring = false;
+    updateEditorStatus();
+  }
+}
+
+export function updateEditorStatus(): void {
+  const undo = document.getElementById("undoProject") as HTMLButtonElement | null;
+  if (undo) undo.disabled = editHistory.length === 0;
+  const label = document.getElementById("projectSaveState");
+  if (!label) return;
+  const dirty = isProjectDirty();
+  label.textContent = T(dirty ? "Niezapisane zmiany" : "Projekt zapisany");
+  label.classList.toggle("dirty", dirty);
+}
+
+// Records once, right after the event being handled has run its handlers.
+function recordSoon(): void {
+  if (recordQueued) return;
+  recordQueued = true;
+  clock().setTimeout(() => {
+    recordQueued = false;
+    if (!pointerEditing) recordProjectEdit();
+  }, 0);
+}
+
+function isUndoKey(event: KeyboardEvent): boolean {
+  return (event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey && event.key.toLowerCase() === "z";
+}
+
+export function installEditHistory(options: { standalone: boolean }): void {
+  standalone = options.standalone;
+  // Capture on the window: the press is seen before any board handler changes anything.
+  window.addEventListener(
+    "pointerdown",
+    () => {
+      recordProjectEdit();
+      pointerEditing = true;
+    },
+    true,
+  );
+  const release = () => {
+    pointerEditing = false;
+    recordSoon();
+  };
+  window.addEventListener("pointerup", release, true);
+  window.addEventListener("pointercancel", release, true);
+  for (const type of ["click", "change", "drop", "keyup"]) {
+    window.addEventListener(type, () => {
+      if (!pointerEditing) recordSoon();
+    }, true);
+  }
+  onEdit(() => {
+    if (!pointerEditing) recordSoon();
+  });
+  clock().setInterval(() => {
+    if (!pointerEditing) recordProjectEdit();
+  }, SAMPLE_MS);
+
+  document.addEventListener("keydown", (event) => {
+    if (!isUndoKey(event) || isTextEntry(event.target) || isDecisionOpen()) return;
+    event.preventDefault();
+    undoProject();
+  });
+  byId("undoProject").addEventListener("click", () => undoProject());
+  window.addEventListener("beforeunload", (event) => {
+    if (standalone || closeAllowed || !isProjectDirty()) return;
+    event.preventDefault();
+    event.returnValue = "";
+  });
+  resetHistory();
+}

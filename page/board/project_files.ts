@@ -1,0 +1,169 @@
+// Saving and opening project files: the browser's save-file picker or the host's native dialog,
+// the hidden file chooser with its error dialog, and the board-side half of loading a project
+// (stopping what runs, redrawing, the topology check, the history).
+import { behaviourOf } from "../devices/registry.ts";
+import { checkProjectData, applyProjectData, projectData } from "../model/project_document.ts";
+import { readBootGlobals } from "../services/boot_globals.ts";
+import { getLanguage, T } from "../services/i18n.ts";
+import { syncDiagnosticDevices } from "../services/host_link.ts";
+import { clock, editor, installation } from "./context.ts";
+import { decide } from "./dialog.ts";
+import { byId } from "./dom.ts";
+import { stopBoardWork } from "./editing.ts";
+import { markSaved, recordProjectEdit, resetHistory, snapshotText } from "./edit_history.ts";
+import { render } from "./render.ts";
+import { boardSim } from "./sim_host.ts";
+import { toast } from "./toast.ts";
+import { runTopologyCheck } from "./topology_warning.ts";
+
+export const OPEN_FAILED_TITLE = "Nie można odczytać projektu";
+export const SAVE_FAILED_TITLE = "Nie udało się zapisać projektu";
+export const SAVE_FAILED_TEXT = "Sprawdź uprawnienia do wybranego folderu i spróbuj ponownie.";
+export const PROJECT_OPENED = "Projekt .mfknx został odczytany";
+export const PROJECT_SAVED = "Projekt zapisany: ";
+export const SAVE_CANCELLED = "Anulowano zapis projektu";
+
+type LoadHook = () => void;
+const loadHooks: LoadHook[] = [];
+
+// Behaviours whose run-time state starts afresh with every opened project (wind watch,
+// presence timers) register here; the hooks run after the new project is in place.
+export function onProjectLoaded(hook: LoadHook): void {
+  loadHooks.push(hook);
+}
+
+// Replaces the board with a document. Throws the loader's refusal before anything changes.
+export function replaceProject(document: unknown, options: { restoring?: boolean } = {}): void {
+  const checked = checkProjectData(document);
+  const sim = boardSim();
+  for (const device of installation.devices) behaviourOf(device.type).stop?.(device, sim);
+  stopBoardWork();
+  const result = applyProjectData(installation, checked, { resetRuntime: options.restoring === true });
+  editor.selected = null;
+  editor.multiSelection = [];
+  editor.zOrder.clear();
+  for (const hook of loadHooks) hook();
+  for (const notice of result.notices) toast(notice);
+  toast(PROJECT_OPENED);
+  render();
+  runTopologyCheck();
+  if (!options.restoring) resetHistory();
+  void syncDiagnosticDevices();
+}
+
+function suggestedName(now: Date): string {
+  return `Projekt-KNX-${now.toISOString().slice(0, 10)}.mfknx`;
+}
+
+class SaveCancelled extends Error {}
+
+interface SaveFilePicker {
+  showSaveFilePicker?: (options: unknown) => Promise<{
+    name: string;
+    createWritable(): Promise<{ write(data: string): Promise<void>; close(): Promise<void>; abort(): Promise<void> }>;
+  }>;
+}
+
+async function saveWithPicker(picker: Required<SaveFilePicker>["showSaveFilePicker"], name: string, text: string): Promise<string> {
+  let handle;
+  try {
+    handle = await picker({
+      suggestedName: name,
+      types: [{ description: "MFKNX", accept: { "application/json": [".mfknx"] } }],
+    });
+  } catch (error) {
+    if (error instanceof DOMException && error.name === "AbortError") throw new SaveCancelled();
+    throw error;
+  }
+  const file = await handle.createWritable();
+  try {
+    await file.write(text);
+    await file.close();
+  } catch (error) {
+    await file.abort().catch(() => undefined);
+    throw error;
+  }
+  return handle.name;
+}
+
+async function saveThroughHost(name: string, document: unknown): Promise<string> {
+  const response = await fetch("/project/save", {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ name, data: document, language: getLanguage() }),
+  });
+  const reply = (await response.json()) as { ok?: boolean; cancelled?: boolean; fileName?: string; error?: string };
+  if (reply.ok) return String(reply.fileName ?? "");
+  if (reply.cancelled) throw new SaveCancelled();
+  throw new Error(reply.error || "save_failed");
+}
+
+let saving = false;
+
+// Yields true when a file was written; a cancel or a failure leaves the project dirty.
+export async function saveProject(): Promise<boolean> {
+  if (saving) return false;
+  saving = true;
+  try {
+    recordProjectEdit();
+    const remembered = snapshotText();
+    const now = new Date(clock().dateNow());
+    const name = suggestedName(now);
+    const document = projectData(installation, now);
+    const picker = (window as unknown as SaveFilePicker).showSaveFilePicker;
+    const fileName = picker
+      ? await saveWithPicker(picker.bind(window), name, JSON.stringify(document, null, 2))
+      : await saveThroughHost(name, document);
+    toast(`${T(PROJECT_SAVED)}${fileName}`);
+    markSaved(remembered);
+    return true;
+  } catch (error) {
+    if (error instanceof SaveCancelled) {
+      toast(SAVE_CANCELLED);
+    } else {
+      console.error(error);
+      void decide({ title: SAVE_FAILED_TITLE, text: SAVE_FAILED_TEXT, confirm: "Zamknij" });
+    }
+    return false;
+  } finally {
+    saving = false;
+  }
+}
+
+// A chosen file: text, JSON, loader. Every failure ends in the same dialog with its message.
+export async function openProjectFile(file: File): Promise<void> {
+  try {
+    const text = await file.text();
+    replaceProject(JSON.parse(text));
+  } catch (error) {
+    const message = error instanceof Error ? error.message : String(error);
+    // The message is set as text, never as markup: the file chose it.
+    void decide({ icon: "!", title: OPEN_FAILED_TITLE, text: message, confirm: "Zamknij" });
+  }
+}
+
+export function installProjectFiles(): void {
+  const input = byId<HTMLInputElement>("projectFile");
+  byId("saveProject").addEventListener("click", () => void saveProject());
+  byId("openProject").addEventListener("click", () => input.click());
+  input.addEventListener("change", async () => {
+    const file = input.files?.[0];
+    if (file) await openProjectFile(file);
+    // Cleared, so that the same file can be chosen again.
+    input.value = "";
+  });
+}
+
+// The standalone page starts straight into the project it carries; a project that does not
+// load leaves an empty board (the page stays locked all the same).
+export function startCarriedProject(): boolean {
+  const boot = readBootGlobals();
+  if (!boot.autonomous) return false;
+  try {
+    const bytes = Uint8Array.from(atob(boot.autonomousProjectBase64), (c) => c.charCodeAt(0));
+    replaceProject(JSON.parse(new TextDecoder().decode(bytes)));
+  } catch (error) {
+    console.error(error);
+  }
+  return true;
+}

@@ -1,0 +1,218 @@
+// Saving, opening and undo in headless Chromium against the real host, with a stand-in save
+// dialog: the save state label, undo steps of drags and board commands, a project saved
+// through the host and opened again, and damaged files that leave the board as it was.
+import assert from "node:assert/strict";
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, beforeEach, describe, test } from "node:test";
+
+import { chromium, type Browser, type Page } from "playwright-core";
+
+import { findChromium } from "../support/chromium.ts";
+import { root, startHost, type RunningHost } from "../support/host.ts";
+
+const folder = mkdtempSync(join(tmpdir(), "knxlab-project-files-"));
+const tools = join(folder, "bin");
+const choiceFile = join(folder, "choice");
+
+let host: RunningHost;
+let browser: Browser;
+let page: Page;
+
+// The dialog prints the chosen path; an empty choice is the user pressing Cancel.
+function choose(path: string) {
+  writeFileSync(choiceFile, path);
+}
+
+before(async () => {
+  mkdirSync(tools, { recursive: true });
+  writeFileSync(join(tools, "zenity"), `#!/bin/sh\nchoice=$(cat '${choiceFile}')\n[ -n "$choice" ] || exit 1\nprintf '%s\\n' "$choice"\n`);
+  chmodSync(join(tools, "zenity"), 0o755);
+  host = await startHost({ env: { PATH: `${tools}:${process.env.PATH}` } });
+  browser = await chromium.launch({
+    executablePath: findChromium(),
+    args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update", "--no-first-run"],
+  });
+});
+after(async () => {
+  await browser?.close();
+  await host?.stop();
+  rmSync(folder, { recursive: true, force: true });
+});
+beforeEach(async () => {
+  await page?.close();
+  page = await browser.newPage({ viewport: { width: 1366, height: 768 } });
+  // Headless Chromium cannot answer a save-file picker: saving goes through the host.
+  await page.addInitScript(() => {
+    delete (window as unknown as { showSaveFilePicker?: unknown }).showSaveFilePicker;
+  });
+  await page.goto(host.address);
+});
+
+const saveState = () => page.locator("#projectSaveState").textContent();
+const devices = () => page.locator(".device").count();
+
+async function waitForSaveState(text: string) {
+  await page.waitForFunction((t) => document.getElementById("projectSaveState")?.textContent === t, text, { timeout: 5000 });
+}
+async function toastSays(text: string) {
+  await page.waitForFunction((t) => document.getElementById("toast")?.textContent === t, text, { timeout: 5000 });
+}
+async function saveTo(path: string) {
+  choose(path);
+  await page.click("#saveProject");
+  await toastSays(`Projekt zapisany: ${path.split("/").pop()}`);
+}
+async function openFile(name: string, text: string) {
+  await page.setInputFiles("#projectFile", { name, mimeType: "application/json", buffer: Buffer.from(text) });
+}
+async function position(type: string) {
+  return page.locator(`.device[data-type="${type}"]`).first().evaluate((el) => ({
+    x: Number.parseFloat((el as HTMLElement).style.left),
+    y: Number.parseFloat((el as HTMLElement).style.top),
+  }));
+}
+// Presses the device's head and moves it by (dx, dy) screen pixels in a few steps.
+async function dragHead(type: string, dx: number, dy: number) {
+  const head = page.locator(`.device[data-type="${type}"] .deviceHead`).first();
+  await head.scrollIntoViewIfNeeded();
+  const rect = (await head.boundingBox())!;
+  const x = rect.x + 60;
+  const y = rect.y + rect.height / 2;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + dx / 2, y + dy / 2, { steps: 3 });
+  await page.mouse.move(x + dx, y + dy, { steps: 3 });
+  await page.mouse.up();
+}
+// The topology warning may follow an opened project; it is not what these tests look at.
+async function dismissWarning() {
+  if (await page.locator("#decisionDialog:not([hidden])").count()) await page.click("#decisionConfirm");
+}
+const withoutSavedAt = (text: string) => text.replace(/"savedAt": "[^"]*",?/, "");
+
+describe("save state and undo", () => {
+  test("a fresh page counts as saved and has nothing to undo", async () => {
+    assert.equal(await saveState(), "Projekt zapisany");
+    assert.equal(await page.locator("#undoProject").isDisabled(), true);
+  });
+
+  test("the example is one undoable step; undo returns to the saved empty board", async () => {
+    await page.click("#loadExample");
+    await waitForSaveState("Niezapisane zmiany");
+    assert.ok((await devices()) > 0);
+    assert.equal(await page.locator("#undoProject").isDisabled(), false);
+    await page.click("#undoProject");
+    await waitForSaveState("Projekt zapisany");
+    assert.equal(await devices(), 0);
+    assert.equal(await page.locator("#undoProject").isDisabled(), true);
+  });
+
+  test("a drag is one step and Ctrl+Z puts the device back", async () => {
+    await page.click("#loadExample");
+    await page.click('[data-stage="devices"]');
+    const start = await position("switch1");
+    await dragHead("switch1", -60, 80);
+    const moved = await position("switch1");
+    assert.notDeepEqual(moved, start);
+    await page.locator("#boardViewport").focus().catch(() => undefined);
+    await page.keyboard.press("Control+z");
+    await page.waitForFunction(
+      (p) => {
+        const el = document.querySelector<HTMLElement>('.device[data-type="switch1"]');
+        return el !== null && Number.parseFloat(el.style.left) === p.x && Number.parseFloat(el.style.top) === p.y;
+      },
+      start,
+      { timeout: 5000 },
+    );
+    // The next step back is the example itself.
+    assert.ok((await devices()) > 0);
+    await page.keyboard.press("Control+z");
+    await page.waitForFunction(() => document.querySelectorAll(".device").length === 0, undefined, { timeout: 5000 });
+  });
+});
+
+describe("saving and opening", () => {
+  test("saved through the host, moved, undone: the state returns to saved; reopening changes nothing", async () => {
+    await page.click("#loadExample");
+    const path = join(folder, "Lekcja.mfknx");
+    await saveTo(path);
+    await waitForSaveState("Projekt zapisany");
+    const written = readFileSync(path, "utf8");
+    assert.ok(written.startsWith('{\n  "background": '), "the host writes sorted keys");
+
+    await page.click('[data-stage="devices"]');
+    await dragHead("switch1", -40, 60);
+    await waitForSaveState("Niezapisane zmiany");
+    await page.click("#undoProject");
+    await waitForSaveState("Projekt zapisany");
+
+    // A fresh page opens the file: saved state, nothing to undo, the same document again.
+    await page.reload();
+    await openFile("Lekcja.mfknx", written);
+    await toastSays("Projekt .mfknx został odczytany");
+    await waitForSaveState("Projekt zapisany");
+    assert.equal(await page.locator("#undoProject").isDisabled(), true);
+    const again = join(folder, "Lekcja-2.mfknx");
+    await saveTo(again);
+    assert.equal(withoutSavedAt(readFileSync(again, "utf8")), withoutSavedAt(written));
+  });
+
+  test("the page's file and the host's file of one project open to the same board", async () => {
+    const fixtures = join(root, "page", "model", "fixtures");
+    await openFile("example.mfknx", readFileSync(join(fixtures, "example.mfknx"), "utf8"));
+    await toastSays("Projekt .mfknx został odczytany");
+    await dismissWarning();
+    const fromPage = join(folder, "from-page.mfknx");
+    await saveTo(fromPage);
+    await openFile("example-host.mfknx", readFileSync(join(fixtures, "example-host.mfknx"), "utf8"));
+    await toastSays("Projekt .mfknx został odczytany");
+    await dismissWarning();
+    const fromHost = join(folder, "from-host.mfknx");
+    await saveTo(fromHost);
+    assert.equal(withoutSavedAt(readFileSync(fromHost, "utf8")), withoutSavedAt(readFileSync(fromPage, "utf8")));
+  });
+
+  test("a cancelled save says so and the project stays dirty", async () => {
+    await page.click("#loadExample");
+    choose("");
+    await page.click("#saveProject");
+    await toastSays("Anulowano zapis projektu");
+    assert.equal(await saveState(), "Niezapisane zmiany");
+  });
+
+  test("a failed save shows its dialog", async () => {
+    await page.click("#loadExample");
+    choose(join(folder, "no-such-folder", "x.mfknx"));
+    await page.click("#saveProject");
+    await page.waitForSelector("#decisionDialog:not([hidden])");
+    assert.equal(await page.locator("#decisionTitle").textContent(), "Nie udało się zapisać projektu");
+    assert.equal(await page.locator("#decisionText").textContent(), "Sprawdź uprawnienia do wybranego folderu i spróbuj ponownie.");
+    assert.equal(await page.locator("#decisionConfirm").textContent(), "Zamknij");
+    assert.equal(await saveState(), "Niezapisane zmiany");
+  });
+
+  const damaged: Array<[string, string, string]> = [
+    ["not JSON", "{ devices: [", ""],
+    ["another format", JSON.stringify({ format: "ETS", devices: [], connections: [], groups: [] }), "Nieprawidłowy plik MFKNX"],
+    ["a long route", JSON.stringify({ devices: [], connections: [], groups: [], busRoutes: { "a|b": Array.from({ length: 101 }, () => ({ x: 1, y: 1 })) } }), "MFKNX"],
+    ["markup in an id", JSON.stringify({ devices: [{ id: "<img src=x onerror=alert(1)>", type: "relay1" }], connections: [], groups: [] }), "Nieprawidłowe lub powielone identyfikatory urządzeń"],
+  ];
+  for (const [name, text, message] of damaged) {
+    test(`a damaged file (${name}) leaves the board as it was`, async () => {
+      await page.click("#loadExample");
+      const before = await page.locator("#deviceLayer").innerHTML();
+      await openFile("broken.mfknx", text);
+      await page.waitForSelector("#decisionDialog:not([hidden])");
+      assert.equal(await page.locator("#decisionTitle").textContent(), "Nie można odczytać projektu");
+      assert.equal(await page.locator("#decisionIcon").textContent(), "!");
+      if (message) assert.equal(await page.locator("#decisionText").textContent(), message);
+      else assert.ok(((await page.locator("#decisionText").textContent()) ?? "").length > 0);
+      await page.click("#decisionConfirm");
+      assert.equal(await page.locator("#deviceLayer").innerHTML(), before);
+      assert.equal(await page.locator("#projectFile").inputValue(), "");
+      assert.equal(await page.locator("#decisionText img").count(), 0);
+    });
+  }
+});
