@@ -2,19 +2,20 @@
 // the editable form is taken whenever something may have changed; when it differs from the
 // one seen before, the earlier one becomes an undo step. Snapshots are kept as JSON text: the
 // comparison is by text anyway, and text cannot be changed behind the history's back.
-import { editableProject } from "../model/project_document.ts";
+import { editableProjectText } from "../model/project_document.ts";
 import { T } from "../services/i18n.ts";
 import { clock, installation } from "./context.ts";
 import { isDecisionOpen } from "./dialog.ts";
 import { byId, isTextEntry } from "./dom.ts";
 import { onEdit } from "./edits.ts";
+import { HistorySteps } from "./history_steps.ts";
 import { replaceProject } from "./project_files.ts";
 
 export const HISTORY_LIMIT = 100;
 const SAMPLE_MS = 500;
 
-export const editHistory: string[] = [];
-let observed = "";
+const history = new HistorySteps(HISTORY_LIMIT);
+export const editHistory = history.steps;
 let savedText = "";
 let restoring = false;
 let pointerEditing = false;
@@ -23,17 +24,12 @@ let standalone = false;
 let recordQueued = false;
 
 export function snapshotText(): string {
-  return JSON.stringify(editableProject(installation));
+  return editableProjectText(installation);
 }
 
 export function recordProjectEdit(): void {
   if (restoring) return;
-  const current = snapshotText();
-  if (current !== observed) {
-    editHistory.push(observed);
-    if (editHistory.length > HISTORY_LIMIT) editHistory.splice(0, editHistory.length - HISTORY_LIMIT);
-    observed = current;
-  }
+  history.observe(snapshotText());
   updateEditorStatus();
 }
 
@@ -50,9 +46,8 @@ export function markSaved(text: string): void {
 
 // After a project was opened (not an undo) and at start: nothing to undo, nothing unsaved.
 export function resetHistory(): void {
-  editHistory.length = 0;
-  observed = snapshotText();
-  savedText = observed;
+  history.reset(snapshotText());
+  savedText = history.observed;
   updateEditorStatus();
 }
 
@@ -67,12 +62,12 @@ export function allowClose(): void {
 
 export function undoProject(): void {
   recordProjectEdit();
-  const snapshot = editHistory.pop();
+  const snapshot = history.takeLast();
   if (snapshot === undefined) return;
   restoring = true;
   try {
     replaceProject(JSON.parse(snapshot), { restoring: true });
-    observed = snapshotText();
+    history.observed = snapshotText();
   } catch (error) {
     // A snapshot the loader refuses cannot come from the page itself; keep the board as it is.
     console.error(error);

@@ -140,6 +140,9 @@ function liveKeys(installation: Installation): Set<string> {
   return new Set(installation.connections.map(([a, b]) => wireKey(a, b)));
 }
 
+type Copier = <T>(value: T) => T;
+const share: Copier = (value) => value;
+
 function savedRoutes(installation: Installation, keys: Set<string>): Record<string, Point[]> {
   const routes: Record<string, Point[]> = {};
   for (const [key, points] of Object.entries(installation.busRoutes)) {
@@ -149,12 +152,12 @@ function savedRoutes(installation: Installation, keys: Set<string>): Record<stri
   return routes;
 }
 
-function savedCouplerPorts(installation: Installation): Record<string, Record<string, string | null>> {
+function savedCouplerPorts(installation: Installation, clone: Copier): Record<string, Record<string, string | null>> {
   const ports: Record<string, Record<string, string | null>> = {};
   for (const [a, b] of installation.connections) {
     const key = wireKey(a, b);
     const entry = installation.couplerPorts[key];
-    ports[key] = isObject(entry) ? (copy(entry) as Record<string, string | null>) : {};
+    ports[key] = isObject(entry) ? (clone(entry) as Record<string, string | null>) : {};
   }
   return ports;
 }
@@ -172,17 +175,17 @@ function savedJunctionSlots(installation: Installation, keys: Set<string>): Reco
   return slots;
 }
 
-// The parts the full and the editable form share, every one a fresh copy.
-function commonParts(installation: Installation) {
+// The parts the full and the editable form share; `clone` makes them fresh copies.
+function commonParts(installation: Installation, clone: Copier) {
   const keys = liveKeys(installation);
   return {
-    background: copy(installation.background),
+    background: clone(installation.background),
     busRoutes: savedRoutes(installation, keys),
-    couplerPorts: savedCouplerPorts(installation),
+    couplerPorts: savedCouplerPorts(installation, clone),
     junctionSlots: savedJunctionSlots(installation, keys),
     installation230: {
       version: INSTALLATION230_VERSION,
-      cables: copy(installation.powerCables) as SavedCable[],
+      cables: clone(installation.powerCables) as SavedCable[],
       seq: installation.cableCounter,
     },
     simulator: SIMULATOR_LABEL,
@@ -202,11 +205,11 @@ export function projectData(installation: Installation, now: Date = new Date()):
     groups: copy(installation.groups),
     connections: copy(installation.connections),
     devices: installation.devices.map(savedDevice),
-    ...commonParts(installation),
+    ...commonParts(installation, copy),
   };
 }
 
-function editableDevice(device: Device): Record<string, unknown> {
+function editableDevice(device: Device, clone: Copier): Record<string, unknown> {
   const out: Record<string, unknown> = {
     id: device.id,
     type: device.type,
@@ -214,7 +217,7 @@ function editableDevice(device: Device): Record<string, unknown> {
     ia: device.ia,
     x: device.x,
     y: device.y,
-    params: copy(device.params),
+    params: clone(device.params),
     objects: (device.objects ?? []).map((o: GroupObject) => ({
       id: o.id,
       key: o.key,
@@ -233,16 +236,26 @@ function editableDevice(device: Device): Record<string, unknown> {
   return out;
 }
 
-// What the learner edits, without run-time state: compared for unsaved changes, kept by undo.
-export function editableProject(installation: Installation): ProjectDocument {
+function editableForm(installation: Installation, clone: Copier): ProjectDocument {
   return {
     format: PROJECT_FORMAT,
     version: 1,
-    groups: copy(installation.groups),
-    connections: copy(installation.connections),
-    devices: installation.devices.map(editableDevice),
-    ...commonParts(installation),
+    groups: clone(installation.groups),
+    connections: clone(installation.connections),
+    devices: installation.devices.map((device) => editableDevice(device, clone)),
+    ...commonParts(installation, clone),
   };
+}
+
+// What the learner edits, without run-time state: compared for unsaved changes, kept by undo.
+export function editableProject(installation: Installation): ProjectDocument {
+  return editableForm(installation, copy);
+}
+
+// The editable form as JSON text, built without copying first: the history samples it every
+// 500 ms and after every event, and only ever compares and keeps the text.
+export function editableProjectText(installation: Installation): string {
+  return JSON.stringify(editableForm(installation, share));
 }
 
 // ---------------------------------------------------------------------------------------------
