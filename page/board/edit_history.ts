@@ -5,7 +5,6 @@
 import { editableProjectText } from "../model/project_document.ts";
 import { T } from "../services/i18n.ts";
 import { clock, installation } from "./context.ts";
-import { isDecisionOpen } from "./dialog.ts";
 import { byId, isTextEntry } from "./dom.ts";
 import { onEdit } from "./edits.ts";
 import { HistorySteps } from "./history_steps.ts";
@@ -97,6 +96,11 @@ function recordSoon(): void {
   }, 0);
 }
 
+// Every modal of the page (decision, prompt, welcome, about, close question) is a backdrop.
+function anyDialogOpen(): boolean {
+  return document.querySelector(".dialogBackdrop:not([hidden])") !== null;
+}
+
 function isUndoKey(event: KeyboardEvent): boolean {
   return (event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey && event.key.toLowerCase() === "z";
 }
@@ -131,7 +135,7 @@ export function installEditHistory(options: { standalone: boolean }): void {
   }, SAMPLE_MS);
 
   document.addEventListener("keydown", (event) => {
-    if (!isUndoKey(event) || isTextEntry(event.target) || isDecisionOpen()) return;
+    if (!isUndoKey(event) || isTextEntry(event.target) || anyDialogOpen()) return;
     event.preventDefault();
     undoProject();
   });

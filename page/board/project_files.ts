@@ -10,7 +10,8 @@ import { clock, editor, installation } from "./context.ts";
 import { decide } from "./dialog.ts";
 import { byId } from "./dom.ts";
 import { stopBoardWork } from "./editing.ts";
-import { markSaved, recordProjectEdit, resetHistory, snapshotText } from "./edit_history.ts";
+import { setProjectKeeping } from "./app_dialogs.ts";
+import { allowClose, isProjectDirty, markSaved, recordProjectEdit, resetHistory, snapshotText } from "./edit_history.ts";
 import { render } from "./render.ts";
 import { boardSim } from "./sim_host.ts";
 import { toast } from "./toast.ts";
@@ -143,6 +144,8 @@ export async function openProjectFile(file: File): Promise<void> {
 }
 
 export function installProjectFiles(): void {
+  // The close command asks about unsaved work and may save before quitting.
+  setProjectKeeping({ isDirty: isProjectDirty, save: saveProject, allowLeaving: allowClose });
   const input = byId<HTMLInputElement>("projectFile");
   byId("saveProject").addEventListener("click", () => void saveProject());
   byId("openProject").addEventListener("click", () => input.click());

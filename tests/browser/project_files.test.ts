@@ -133,6 +133,23 @@ describe("save state and undo", () => {
   });
 });
 
+describe("closing with unsaved changes", () => {
+  test("the close command asks on a dirty project, and a cancelled save there keeps the page usable", async () => {
+    await page.click("#loadExample");
+    await waitForSaveState("Niezapisane zmiany");
+    await page.click("#closeProgram");
+    await page.waitForSelector("#closeDialog:not([hidden])");
+    choose("");
+    await page.click("#closeSaving");
+    await toastSays("Anulowano zapis projektu");
+    await page.waitForFunction(() => !document.querySelector<HTMLButtonElement>("#closeSaving")!.disabled);
+    assert.equal(await page.locator("#closeDialog").isHidden(), false);
+    await page.click("#closeCancel");
+    assert.equal(await page.locator("#closeDialog").isHidden(), true);
+    assert.equal(await saveState(), "Niezapisane zmiany");
+  });
+});
+
 describe("saving and opening", () => {
   test("saved through the host, moved, undone: the state returns to saved; reopening changes nothing", async () => {
     await page.click("#loadExample");
