@@ -11,6 +11,7 @@ import {
   MESSAGES,
   placeMountedDevices,
   ProjectLoadError,
+  addUnsavedFields,
   projectData,
 } from "./project_document.ts";
 import { projectRun } from "./project_run.ts";
@@ -73,6 +74,15 @@ describe("writing the document", () => {
     assert.equal(Object.keys(document.couplerPorts).length, 6);
     assert.deepEqual(document.installation230.seq, 5);
     assert.deepEqual(document.visualLayout176, { technicalTransparency: 35, graphicalTransparency: 10 });
+  });
+
+  test("fields a behaviour declares as working state are not written", () => {
+    const installation = sampleInstallation();
+    const dimmer = installation.devices.find((d) => d.type === "dimmer")!;
+    dimmer.measuredTemperature = 21.5;
+    assert.equal(projectData(installation).devices.find((d) => d.id === dimmer.id)!.measuredTemperature, 21.5);
+    addUnsavedFields("measuredTemperature");
+    assert.equal("measuredTemperature" in projectData(installation).devices.find((d) => d.id === dimmer.id)!, false);
   });
 
   test("the document shares nothing with the installation", () => {
@@ -197,9 +207,10 @@ describe("refusals", () => {
     assert.throws(() => loaded({ format: "x", couplerPorts: 3 }), { message: MESSAGES.couplerTable });
   });
 
-  test("randomly damaged real project files either load or leave the installation exactly as it was", () => {
-    const original = fixture("example.mfknx");
-    let seed = 20261231;
+  for (const [name, seedStart] of [["example.mfknx", 20261231], ["example-host.mfknx", 7]] as const)
+  test(`randomly damaged copies of ${name} either load or leave the installation exactly as it was`, () => {
+    const original = fixture(name);
+    let seed: number = seedStart;
     const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
     const alphabet = ['"', "{", "}", "[", "]", ",", ":", "0", "-", "x", "null", "J9", "1e9"];
     let refused = 0;
@@ -390,6 +401,14 @@ describe("repairs on load", () => {
     assert.notEqual(projectRun.diagnosticProject, run);
     assert.deepEqual(a.visualLayout, { technicalTransparency: 100, graphicalTransparency: 0 });
     assert.deepEqual(loaded(doc([], { visualLayout176: null })).visualLayout, { technicalTransparency: 0, graphicalTransparency: 0 });
+  });
+
+  test("group address records that are not records are dropped; missing texts become empty", () => {
+    const installation = loaded(doc([], { groups: [null, "1/0/1", { ga: 5 }, { ga: "1/0/1", name: 3 }, { ga: "2/0/1", name: "x", dpt: "1.001", o18: 1 }] }));
+    assert.deepEqual(installation.groups, [
+      { ga: "1/0/1", name: "", dpt: "" },
+      { ga: "2/0/1", name: "x", dpt: "1.001", o18: 1 },
+    ]);
   });
 
   test("unknown top-level keys are ignored and not written back; bad bus cables are dropped", () => {
