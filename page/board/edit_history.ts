@@ -28,13 +28,14 @@ export function snapshotText(): string {
 
 export function recordProjectEdit(): void {
   if (restoring) return;
-  history.observe(snapshotText());
-  updateEditorStatus();
+  const current = snapshotText();
+  history.observe(current);
+  updateEditorStatus(current);
 }
 
-export function isProjectDirty(): boolean {
+export function isProjectDirty(current: string = snapshotText()): boolean {
   if (standalone) return false;
-  return snapshotText() !== savedText;
+  return current !== savedText;
 }
 
 // After a successful save: the text the save started from is what is on disk now.
@@ -47,7 +48,7 @@ export function markSaved(text: string): void {
 export function resetHistory(): void {
   history.reset(snapshotText());
   savedText = history.observed;
-  updateEditorStatus();
+  updateEditorStatus(history.observed);
 }
 
 export function isRestoring(): boolean {
@@ -76,12 +77,13 @@ export function undoProject(): void {
   }
 }
 
-export function updateEditorStatus(): void {
+// `current` saves a second serialisation when the caller has just taken the snapshot.
+export function updateEditorStatus(current?: string): void {
   const undo = document.getElementById("undoProject") as HTMLButtonElement | null;
   if (undo) undo.disabled = editHistory.length === 0;
   const label = document.getElementById("projectSaveState");
   if (!label) return;
-  const dirty = isProjectDirty();
+  const dirty = isProjectDirty(current);
   label.textContent = T(dirty ? "Niezapisane zmiany" : "Projekt zapisany");
   label.classList.toggle("dirty", dirty);
 }
