@@ -2,7 +2,7 @@
 // the hidden file chooser with its error dialog, and the board-side half of loading a project
 // (stopping what runs, redrawing, the topology check, the history).
 import { behaviourOf } from "../devices/registry.ts";
-import { checkProjectData, applyProjectData, projectData } from "../model/project_document.ts";
+import { checkProjectData, applyProjectData, MESSAGES, projectData } from "../model/project_document.ts";
 import { readBootGlobals } from "../services/boot_globals.ts";
 import { getLanguage, T } from "../services/i18n.ts";
 import { syncDiagnosticDevices } from "../services/host_link.ts";
@@ -131,9 +131,14 @@ export async function saveProject(): Promise<boolean> {
   }
 }
 
+// Far beyond any real project (a full background image is 7 MB of text); a larger file is not
+// read into memory at all.
+const MAX_PROJECT_BYTES = 64 * 1024 * 1024;
+
 // A chosen file: text, JSON, loader. Every failure ends in the same dialog with its message.
 export async function openProjectFile(file: File): Promise<void> {
   try {
+    if (file.size > MAX_PROJECT_BYTES) throw new Error(MESSAGES.file);
     const text = await file.text();
     replaceProject(JSON.parse(text));
   } catch (error) {
