@@ -9,6 +9,7 @@ import { completeCouplerSides } from "../model/topology.ts";
 import { clock, editor, installation, setClock } from "./context.ts";
 import { startBrowserClock } from "./browser_clock.ts";
 import { installBusTools } from "./bus/bus_tools.ts";
+import { installMains } from "./mains/install.ts";
 import { installBusMonitor } from "./bus_monitor.ts";
 import { installFreezeControl } from "./freeze_control.ts";
 import { onBoardCleared } from "./editing.ts";
@@ -116,6 +117,7 @@ export function startBoard(): void {
   installDecisionDialog();
   installGroupManager();
   installBusTools();
+  installMains();
   installBusMonitor();
   installFreezeControl();
   installProjectFiles();

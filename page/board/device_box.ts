@@ -8,6 +8,9 @@ import { allows } from "../model/stage_rules.ts";
 import { isMainsType, typeInfo } from "../devices/catalogue.ts";
 import { dptSize } from "../model/dpt_catalog.ts";
 import { esc } from "./dom.ts";
+import { drawnWidth, isMountedApparatus } from "./mains/box_sizes.ts";
+import { mountedKnxCard } from "./mains/mounted_module.ts";
+import { portsHtml } from "./mains/ports_markup.ts";
 import { viewOf } from "./views/registry.ts";
 import type { ViewContext } from "./views/view.ts";
 
@@ -189,22 +192,30 @@ export function deviceBoxHtml(device: Device, context: BoxContext): string {
   if (!showConfig) classes.push("compact");
   if (farFromView(device, context.nearView)) classes.push("offscreen");
 
+  const programming = !hasConfiguration(device.type)
+    ? ""
+    : `<button type="button" class="progButton${device.program ? " on" : ""}" data-action="program" title="Prog"${
+        allows(context.step, "addressing") ? "" : " disabled"
+      }></button>`;
   const head =
     `<div class="deviceHead" data-grip="head"><span class="deviceIcon">${esc(info.icon)}</span>` +
     `<div class="deviceTitles"><div class="deviceName">${esc(T(device.name))}</div>` +
     `<div class="deviceSub">${esc(subtitle(device, T))}</div></div>` +
-    (!hasConfiguration(device.type)
-      ? ""
-      : `<button type="button" class="progButton${device.program ? " on" : ""}" data-action="program" title="Prog"${
-          allows(context.step, "addressing") ? "" : " disabled"
-        }></button>`) +
+    programming +
     `</div>`;
+  // Apparatus on a DIN rail are module fronts of their rail width.
+  const mounted = isMountedApparatus(device);
   const terminalMarkup = view.terminalsHtml
     ? view.terminalsHtml(device, viewContext(context))
     : hasBusTerminal(device.type)
       ? `<span class="busTerminal" data-terminal="bus" title="${esc(T("Zacisk magistralny KNX"))}"></span>`
       : "";
-  const terminals = terminalMarkup ? `<div class="terminalRow">${terminalMarkup}</div>` : "";
+  // The row runs: 230 V inputs, bus terminals, 230 V outputs.
+  const ports = portsHtml(device, T, context.step, mounted);
+  const terminals =
+    terminalMarkup || ports.inputs || ports.outputs
+      ? `<div class="terminalRow">${ports.inputs}${terminalMarkup}${ports.outputs}${ports.note}</div>`
+      : "";
   const grip = allows(context.step, "resizeDevices")
     ? `<div class="resizeGrip" data-grip="resize" title="${esc(T("Przeciągnij, aby zmienić rozmiar"))}" style="transform:scale(${
         1 / scale
@@ -214,9 +225,19 @@ export function deviceBoxHtml(device: Device, context: BoxContext): string {
   const frame =
     `<div class="${classes.join(" ")}" data-device-id="${esc(device.id)}" data-type="${esc(device.type)}" ` +
     (device.velBoardId ? `data-mounted="${esc(device.velBoardId)}" ` : "") +
-    `style="left:${device.x}px;top:${device.y}px;width:${info.width}px;z-index:${context.zIndex};${transform}">`;
+    `style="left:${device.x}px;top:${device.y}px;width:${drawnWidth(context.installation, device)}px;z-index:${context.zIndex};${transform}">`;
   if (view.boxHtml) {
     return `${frame}${view.boxHtml(device, viewContext(context))}${grip}</div>`;
+  }
+  if (mounted) {
+    // Its configuration floats under the module while it is being edited.
+    const editing = showConfig && hasConfiguration(device.type) && (context.selected === device.id || (context.expandAll && allows(context.step, "expandAll")));
+    return (
+      frame +
+      mountedKnxCard(context.installation, device, T, programming) +
+      (editing ? `<div class="mountedConfig">${configuration(device, context)}</div>${popover(device, context)}` : "") +
+      `${terminals}${grip}</div>`
+    );
   }
   return (
     frame +

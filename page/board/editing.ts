@@ -3,6 +3,7 @@ import { typeInfo, isMainsType } from "../devices/catalogue.ts";
 import type { Device } from "../model/device.ts";
 import { clearBoard, deviceById, removeDevice } from "../model/installation.ts";
 import { raise } from "../model/editor.ts";
+import { layoutAllMounted, mountDevice } from "../model/din_rails.ts";
 import { placeDevice } from "../model/placement.ts";
 import { clearMonitor } from "../devices/monitor_log.ts";
 import { renewProjectRun } from "../model/project_run.ts";
@@ -103,6 +104,12 @@ export function loadExample(): void {
   const dimmer = place("dimmer", 610, 110);
   const button = place("switch1", 820, 100);
   const lamp = place("lamp230", 790, 410);
+  // The breakers and the supply clip onto the upper rail, the IP interface onto the lower one.
+  mountDevice(qf1, board, 0, 1);
+  mountDevice(qf2, board, 0, 3);
+  mountDevice(power, board, 0, 5);
+  mountDevice(ip, board, 1, 2);
+  layoutAllMounted(installation);
 
   ip.ia = "1.1.250";
   button.ia = "1.1.10";

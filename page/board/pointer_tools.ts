@@ -16,7 +16,7 @@ import { syncScaleField } from "./scale_field.ts";
 import { toast } from "./toast.ts";
 import { redrawWires } from "./wire_layer.ts";
 
-interface Tool {
+export interface Tool {
   move(event: PointerEvent): void;
   end(event: PointerEvent, cancelled: boolean): void;
 }
@@ -28,6 +28,8 @@ type BoardPressHook = (event: PointerEvent) => boolean;
 const emptyBoardPressHooks: BoardPressHook[] = [];
 type DragEndHook = (device: Device, moved: boolean, cancelled: boolean) => void;
 const dragEndHooks: DragEndHook[] = [];
+type HeadDragProvider = (event: PointerEvent, device: Device, box: HTMLElement) => Tool | null;
+const headDragProviders: HeadDragProvider[] = [];
 
 // A press on the empty board goes to these first (placing a route point, deselecting a wire);
 // a hook that returns true takes the press.
@@ -37,6 +39,11 @@ export function onEmptyBoardPress(hook: BoardPressHook): void {
 // After a single device drag (a junction dropped on a wire is split into it).
 export function onDeviceDragEnd(hook: DragEndHook): void {
   dragEndHooks.push(hook);
+}
+// Devices that move their own way (apparatus on DIN rails, a distribution board carrying its
+// apparatus) get the head press first; a provider that returns a tool takes the drag.
+export function onHeadDrag(provider: HeadDragProvider): void {
+  headDragProviders.push(provider);
 }
 
 function boxOf(id: string): HTMLElement | null {
@@ -312,6 +319,13 @@ function onPointerDown(event: PointerEvent): void {
     }
     editor.multiSelection = [];
     refreshMarks();
+    for (const provider of headDragProviders) {
+      const tool = provider(event, device, box);
+      if (tool) {
+        active = tool;
+        return;
+      }
+    }
     // In the layout stage apparatus on the rails keep their own rail drag.
     if (step === "layout" && device.velBoardId) return;
     active = startSingleDrag(event, device, box);

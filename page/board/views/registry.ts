@@ -6,6 +6,10 @@ import { genericView } from "./generic_view.ts";
 import { ipInterfaceView } from "./ip_interface_view.ts";
 import { junctionView } from "./junction_view.ts";
 import { powerView } from "./power_view.ts";
+import { blockView } from "../mains/block_view.ts";
+import { breakerView } from "../mains/breaker_view.ts";
+import { distributionBoardView } from "../mains/distribution_board_view.ts";
+import { blindMotorView, fanView, lampView } from "../mains/load_views.ts";
 import type { DeviceView } from "./view.ts";
 
 const VIEWS: readonly DeviceView[] = [
@@ -32,12 +36,12 @@ const VIEWS: readonly DeviceView[] = [
   genericView("clock"),
   genericView("scene"),
   genericView("logic"),
-  genericView("distributionBoard"),
-  genericView("mcb"),
-  genericView("distributionBlock"),
-  genericView("lamp230"),
-  genericView("blindMotor230"),
-  genericView("fan230"),
+  distributionBoardView,
+  breakerView,
+  blockView,
+  lampView,
+  blindMotorView,
+  fanView,
 ];
 
 const byType = new Map(VIEWS.map((view) => [view.type, view]));

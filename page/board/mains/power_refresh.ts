@@ -1,0 +1,134 @@
+// Shows what the mains do, without rebuilding the board: the current on the cables, which
+// boxes current flows through, which consumers lack supply, the fault badges of KNX devices,
+// loads lighting up or stopping, blind motors following their drivers, and the header's
+// "230 V AC" badge. Refreshed every 180 ms, after every render and after every telegram.
+import { busFedIds } from "../../model/bus_live.ts";
+import { mirrorBlindMotors } from "../../model/blind_motors.ts";
+import type { Device } from "../../model/device.ts";
+import { faultBadge, hasSupplyMark } from "../../model/power_flow.ts";
+import { T } from "../../services/i18n.ts";
+import { clock, editor, installation } from "../context.ts";
+import { byId, esc } from "../dom.ts";
+import { invalidateBox } from "../render.ts";
+import { viewOf } from "../views/registry.ts";
+import { animating, cableCurrent, overlayStyles } from "./current_style.ts";
+import { mainsNow } from "./mains_now.ts";
+
+export const REFRESH_MS = 180;
+export const MOTOR_REPAINT_MS = 100;
+
+function boxes(): Map<string, HTMLElement> {
+  const map = new Map<string, HTMLElement>();
+  for (const box of byId("deviceLayer").querySelectorAll<HTMLElement>(".device[data-device-id]")) {
+    map.set(box.dataset.deviceId!, box);
+  }
+  return map;
+}
+
+function setStyle(element: Element, style: string): void {
+  if ((element.getAttribute("style") ?? "") !== style) element.setAttribute("style", style);
+}
+
+function refreshCables(): Set<string> {
+  const overlays = new Map<string, Element[]>();
+  for (const element of document.querySelectorAll("#cableGroup [data-flow]")) {
+    const id = (element as SVGElement).dataset.flow!;
+    let list = overlays.get(id);
+    if (!list) overlays.set(id, (list = []));
+    list.push(element);
+  }
+  const now = clock().now();
+  const carrying = new Set<string>();
+  for (const cable of installation.powerCables) {
+    const figures = cableCurrent(cable.id);
+    if (figures) {
+      carrying.add(cable.a.deviceId);
+      carrying.add(cable.b.deviceId);
+    }
+    const list = overlays.get(cable.id);
+    if (!list) continue;
+    // A cable that turns live starts its dash cycle where the clock stands.
+    const styles = overlayStyles(figures, now);
+    for (const element of list) {
+      const kind = element.classList.contains("cableGlow") ? "glow" : element.classList.contains("cableCurrent") ? "current" : "spark";
+      const wasLive = element.classList.contains("live");
+      if (wasLive !== (figures !== null) || !figures) setStyle(element, styles[kind]);
+      element.classList.toggle("live", figures !== null);
+    }
+  }
+  return carrying;
+}
+
+// Lamps and fans follow their supply at once; their faces are redrawn in place.
+function refreshLoad(device: Device, box: HTMLElement, powered: boolean): void {
+  if (device.type !== "lamp230" && device.type !== "fan230") return;
+  const face = box.querySelector<HTMLElement>(".deviceFace");
+  const shown = face?.querySelector<HTMLElement>("[data-lit]")?.dataset.lit === "1";
+  if (!face || shown === powered) return;
+  face.innerHTML = viewOf(device.type).faceHtml(device, { step: editor.step, T, installation });
+  invalidateBox(device.id);
+}
+
+function refreshHeader(): void {
+  const badge = document.getElementById("mainsBadge");
+  const text = document.getElementById("mainsBadgeText");
+  if (!badge || !text) return;
+  const counts = [...mainsNow().counts.values()];
+  const largest = counts.length ? Math.max(...counts) : 0;
+  const live = animating() && largest > 0;
+  badge.classList.toggle("live", live);
+  text.textContent = live
+    ? `${largest}${T(" odb. · ")}${T("Prąd płynie")}`
+    : `${installation.powerCables.length}${T(" × ")}${T("Kabel 230 V")}`;
+}
+
+// The 180 ms refresh: reads the model only.
+export function refreshPowerFlow(): void {
+  const state = mainsNow();
+  const carrying = refreshCables();
+  for (const [id, box] of boxes()) {
+    const device = installation.devices.find((d) => d.id === id);
+    if (!device) continue;
+    const powered = state.powered.get(id) === true;
+    box.classList.toggle("currentLive", carrying.has(id));
+    box.classList.toggle("mainsOn", powered);
+    box.classList.toggle("noMains", hasSupplyMark(device.type) && !powered);
+    refreshLoad(device, box, powered);
+  }
+  refreshHeader();
+}
+
+// Badges sit in the box, so a box rebuilt by a render loses its badge and gets it back here.
+export function refreshBadges(): void {
+  const fed = busFedIds(installation);
+  const powered = mainsNow().powered;
+  for (const [id, box] of boxes()) {
+    const device = installation.devices.find((d) => d.id === id);
+    const message = device ? faultBadge(device, powered.get(id) === true, fed.has(id)) : null;
+    let badge = box.querySelector<HTMLElement>(":scope > .faultBadge");
+    if (!message) {
+      badge?.remove();
+      continue;
+    }
+    const text = `⚠ ${T(message)}`;
+    if (!badge) {
+      badge = document.createElement("div");
+      badge.className = "faultBadge";
+      box.append(badge);
+    }
+    if (badge.textContent !== text) badge.innerHTML = esc(text);
+  }
+}
+
+// Blind motors copy their drivers; a motor whose picture changed is redrawn in place.
+export function repaintBlindMotors(): void {
+  const changed = mirrorBlindMotors(installation);
+  if (changed.length === 0) return;
+  const map = boxes();
+  for (const motor of changed) {
+    const face = map.get(motor.id)?.querySelector<HTMLElement>(".deviceFace");
+    if (!face) continue;
+    face.innerHTML = viewOf(motor.type).faceHtml(motor, { step: editor.step, T, installation });
+    invalidateBox(motor.id);
+  }
+}

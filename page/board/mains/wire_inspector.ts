@@ -1,0 +1,100 @@
+// The wire inspector of the running installation: a press on the board beside a cable or a
+// bus wire points it out and says what it is. The nearest drawn path within 22 screen pixels
+// wins, cables before bus wires at equal distance.
+import { cableText } from "../../model/cables.ts";
+import type { Point } from "../../model/installation.ts";
+import { T } from "../../services/i18n.ts";
+import { toBoard } from "../board_view.ts";
+import { clock, editor, installation, view } from "../context.ts";
+import { esc } from "../dom.ts";
+import { cableState } from "./cable_state.ts";
+
+const REACH_PX = 22;
+const CLOSE_ENOUGH_PX = 3;
+const INFO_MS = 4500;
+
+// Screen distance from the pointer to a drawn path, sampled evenly along it.
+function distanceTo(path: SVGPathElement, at: Point): number {
+  const length = path.getTotalLength();
+  const samples = Math.max(12, Math.min(180, Math.ceil(length / 7)));
+  let best = Number.POSITIVE_INFINITY;
+  for (let i = 0; i <= samples; ++i) {
+    const p = path.getPointAtLength((length * i) / samples);
+    best = Math.min(best, Math.hypot(p.x - at.x, p.y - at.y) * view.zoom);
+    if (best < CLOSE_ENOUGH_PX) break;
+  }
+  return best;
+}
+
+let infoTimer: number | null = null;
+
+function showInfo(event: PointerEvent, title: string, text: string): void {
+  let info = document.getElementById("wireInfo");
+  if (!info) {
+    info = document.createElement("div");
+    info.id = "wireInfo";
+    document.body.append(info);
+  }
+  info.innerHTML = `<div class="wireInfoTitle">${esc(title)}</div><div class="wireInfoText">${esc(text)}</div>`;
+  info.hidden = false;
+  const width = info.offsetWidth;
+  const height = info.offsetHeight;
+  const left = Math.min(event.clientX + 16, window.innerWidth - width - 8);
+  const top = Math.max(8, Math.min(event.clientY - 18 - height, window.innerHeight - height - 8));
+  info.style.left = `${Math.max(8, left)}px`;
+  info.style.top = `${top}px`;
+  clock().clearTimer(infoTimer);
+  infoTimer = clock().setTimeout(() => {
+    info!.hidden = true;
+    infoTimer = null;
+  }, INFO_MS);
+}
+
+function markInspected(): void {
+  for (const element of document.querySelectorAll("#wireLayer .inspected")) element.classList.remove("inspected");
+  const target = cableState.inspected;
+  if (!target) return;
+  const selector =
+    target.kind === "cable"
+      ? `#cableGroup .cable[data-cable-id="${CSS.escape(target.id)}"]`
+      : `#busWireGroup .busWireHit[data-wire="${target.index}"] + .busWire`;
+  document.querySelector(selector)?.classList.add("inspected");
+}
+
+// A press on the empty board in the running stage (not on a device or control): returns true
+// when it pointed at a wire.
+export function inspectWires(event: PointerEvent): boolean {
+  if (editor.step !== "run") return false;
+  const target = event.target as Element;
+  if (target.closest(".dialogBackdrop, .paramsPopover, #busMonitor")) return false;
+  const at = toBoard(event.clientX, event.clientY);
+  let best: { distance: number; pick: NonNullable<typeof cableState.inspected> } | null = null;
+  for (const path of document.querySelectorAll<SVGPathElement>("#cableGroup .cableHit")) {
+    const cable = installation.powerCables[Number(path.dataset.cable)];
+    if (!cable) continue;
+    const distance = distanceTo(path, at);
+    if (distance <= REACH_PX && (!best || distance < best.distance)) best = { distance, pick: { kind: "cable", id: cable.id } };
+  }
+  for (const path of document.querySelectorAll<SVGPathElement>("#busWireGroup .busWireHit")) {
+    const distance = distanceTo(path, at);
+    if (distance <= REACH_PX && (!best || distance < best.distance)) {
+      best = { distance, pick: { kind: "bus", index: Number(path.dataset.wire) } };
+    }
+  }
+  cableState.inspected = best?.pick ?? null;
+  markInspected();
+  if (!best) return false;
+  if (best.pick.kind === "cable") {
+    const id = best.pick.id;
+    const cable = installation.powerCables.find((c) => c.id === id)!;
+    showInfo(event, T("Przewód zasilający 230 V AC"), cableText(cable));
+  } else {
+    showInfo(event, T("Magistrala KNX TP"), "KNX TP");
+  }
+  return true;
+}
+
+// The drawing is rebuilt on every redraw; the highlight is put back afterwards.
+export function keepInspectedMark(): void {
+  markInspected();
+}
