@@ -16,7 +16,8 @@ function testFiles(folder) {
   return found;
 }
 
-const files = process.argv.slice(2).flatMap(testFiles);
+// Folders are searched; a test file given by name runs as it is.
+const files = process.argv.slice(2).flatMap((path) => (statSync(path).isDirectory() ? testFiles(path) : [path]));
 if (files.length === 0) {
   console.log(`no tests in ${process.argv.slice(2).join(", ")}`);
   process.exit(0);
