@@ -110,6 +110,32 @@ describe("the example installation", () => {
     assert.equal(await page.textContent("#busBadgeText"), "29 V DC · aktywna");
   });
 
+  test("the wire inspector names the cable beside a press", async () => {
+    await page.click("#loadExample");
+    await page.click('[data-stage="run"]');
+    // A point of a drawn cable that no device box covers, in screen pixels.
+    const spot = await page.evaluate(() => {
+      for (const path of document.querySelectorAll<SVGPathElement>("#cableGroup .cable")) {
+        const length = path.getTotalLength();
+        const matrix = path.getScreenCTM()!;
+        for (let i = 1; i < 40; ++i) {
+          const p = path.getPointAtLength((length * i) / 40);
+          const x = matrix.a * p.x + matrix.e;
+          const y = matrix.d * p.y + matrix.f + 10;
+          const under = document.elementFromPoint(x, y);
+          if (under?.closest("#boardViewport") && !under.closest(".device")) return { x, y };
+        }
+      }
+      return null;
+    });
+    assert.ok(spot, "some cable runs over the empty board");
+    await page.mouse.click(spot.x, spot.y);
+    await page.locator("#wireInfo:not([hidden])").waitFor();
+    assert.equal(await page.textContent("#wireInfo .wireInfoTitle"), "Przewód zasilający 230 V AC");
+    assert.equal(await page.textContent("#wireInfo .wireInfoText"), "3×1,5 · L,N,PE");
+    assert.equal(await page.locator("#cableGroup .cable.inspected").count(), 1);
+  });
+
   test("the breaker lever refuses outside the running stage", async () => {
     await page.click("#loadExample");
     await box("d2").locator("[data-breaker-lever]").click();

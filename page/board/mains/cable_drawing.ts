@@ -10,6 +10,7 @@ import { byId, esc } from "../dom.ts";
 import { cableState } from "./cable_state.ts";
 import { cableRouter, portCentre } from "./cable_routes.ts";
 import { cableCurrent, overlayStyles } from "./current_style.ts";
+import { mainsNow } from "./mains_now.ts";
 
 const SVG_NS = "http://www.w3.org/2000/svg";
 const LABEL_FONT_SIZE = 11;
@@ -109,6 +110,7 @@ export function drawCables(): void {
   const router = cableRouter();
   const writeText = editor.step !== "devices" && editor.step !== "bus";
   const now = clock().now();
+  const mains = mainsNow();
   const inspected = cableState.inspected?.kind === "cable" ? cableState.inspected.id : null;
   const parts: string[] = [];
   const labels: string[] = [];
@@ -118,7 +120,7 @@ export function drawCables(): void {
     if (!route) return;
     const d = route.path;
     const classes = `cable${index === cableState.selected ? " selected" : ""}${cable.id === inspected ? " inspected" : ""}`;
-    const styles = overlayStyles(cableCurrent(cable.id), now);
+    const styles = overlayStyles(cableCurrent(cable.id, mains), now);
     const id = esc(cable.id);
     parts.push(
       `<path class="cableHit" data-cable="${index}" d="${d}"/>` +

@@ -296,9 +296,6 @@ export function installCableTools(): void {
     dropCableWork();
     if (next !== "power230") cableState.routeMode = false;
   });
-  onRender("before", () => {
-    if (cableState.selected >= installation.powerCables.length) cableState.selected = -1;
-  });
   onRender("after", () => {
     markConnecting();
     renderToolbar();

@@ -1,6 +1,6 @@
 // How strongly each cable shows its current: derived from the flow counts, drawn only while
 // the installation runs (or in a standalone export, which always runs).
-import { currentFigures, effectiveLoad, type CurrentFigures } from "../../model/power_flow.ts";
+import { currentFigures, effectiveLoad, type CurrentFigures, type MainsState } from "../../model/power_flow.ts";
 import { readBootGlobals } from "../../services/boot_globals.ts";
 import { editor } from "../context.ts";
 import { mainsNow } from "./mains_now.ts";
@@ -12,9 +12,8 @@ export function animating(): boolean {
 }
 
 // The figures for a live cable, null for a cable without current.
-export function cableCurrent(cableId: string): CurrentFigures | null {
+export function cableCurrent(cableId: string, state: MainsState = mainsNow()): CurrentFigures | null {
   if (!animating()) return null;
-  const state = mainsNow();
   const count = state.counts.get(cableId) ?? 0;
   if (count <= 0) return null;
   return currentFigures(effectiveLoad(count, state.activeReceivers));

@@ -3,6 +3,7 @@
 import { mirrorBlindMotors } from "../../model/blind_motors.ts";
 import { layoutAllMounted } from "../../model/din_rails.ts";
 import type { Sim } from "../../devices/sim.ts";
+import type { Device } from "../../model/device.ts";
 import { allows, REFUSED_IN_STAGE } from "../../model/stage_rules.ts";
 import { clock, editor, installation } from "../context.ts";
 import { deviceById } from "../../model/installation.ts";
@@ -18,7 +19,7 @@ import { drawCables } from "./cable_drawing.ts";
 import { cableState, dropCableWork } from "./cable_state.ts";
 import { installCableTools } from "./cable_tools.ts";
 import { installMainsPanel } from "./mains_panel.ts";
-import { isPowered } from "./mains_now.ts";
+import { mainsNow } from "./mains_now.ts";
 import { followMains } from "./mains_watch.ts";
 import { MOTOR_REPAINT_MS, REFRESH_MS, refreshBadges, refreshPowerFlow, repaintBlindMotors } from "./power_refresh.ts";
 import { installRailDrags } from "./rail_drags.ts";
@@ -30,8 +31,13 @@ function quietSim(): Sim {
   return Object.create(boardSim(), { render: { value: () => {} } }) as Sim;
 }
 
+function supplyNow(): (device: Device) => boolean {
+  const state = mainsNow();
+  return (device) => state.powered.get(device.id) === true;
+}
+
 function actuatorsFollowMains(): boolean {
-  return followMains(installation, isPowered, quietSim());
+  return followMains(installation, supplyNow, quietSim());
 }
 
 const LEVER_EVENTS = ["click", "dblclick", "pointerdown", "pointerup", "mousedown", "mouseup"];

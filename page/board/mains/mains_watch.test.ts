@@ -38,7 +38,7 @@ test("a relay goes dark when its breaker opens and comes back as it was", () => 
     [["db.MAIN", "q.IN"], ["q.OUT", "r.IN"], ["r.OUT", "lamp.IN"]],
   );
   const calls: string[] = [];
-  const powered = (d: Device) => devicePowered(inst, d);
+  const powered = () => (d: Device) => devicePowered(inst, d);
   const follow = () => followMains(inst, powered, sim, fakeRelays(calls));
 
   assert.equal(follow(), false, "fed as before: nothing to do");
@@ -65,7 +65,7 @@ test("a relay that starts without supply goes dark at once; losses cascade throu
     [["db.MAIN", "q.IN"], ["q.OUT", "r1.IN"], ["r1.OUT", "r2.IN"]],
   );
   const calls: string[] = [];
-  const follow = () => followMains(inst, (d) => devicePowered(inst, d), sim, fakeRelays(calls));
+  const follow = () => followMains(inst, () => (d) => devicePowered(inst, d), sim, fakeRelays(calls));
   follow();
   assert.deepEqual(calls, ["lone:false:run"]);
   device(inst, "q").params.closed = false;

@@ -20,13 +20,16 @@ function wasPowered(device: Device): boolean {
 // Calls each changed actuator's mains hook. Switching one actuator off can take the supply
 // from another behind it, so the comparison repeats until nothing changes. Returns true when
 // any hook ran.
+// `supply` gives the supply as it stands; it is asked again after every hook, since a hook
+// changes outputs.
 export function followMains(
   installation: Installation,
-  poweredNow: (device: Device) => boolean,
+  supply: () => (device: Device) => boolean,
   sim: Sim,
   behaviours: (type: string) => DeviceBehaviour = behaviourOf,
 ): boolean {
   let any = false;
+  let poweredNow = supply();
   // Each round settles at least one device for good; more rounds than devices mean a cycle.
   for (let round = 0; round <= installation.devices.length; ++round) {
     let changed = false;
@@ -39,6 +42,7 @@ export function followMains(
       }
       device[POWERED_FLAG] = powered;
       behaviours(device.type).mainsChanged?.(device, powered, sim);
+      poweredNow = supply();
       changed = true;
       any = true;
     }

@@ -1,6 +1,7 @@
 // KNX apparatus clipped onto a DIN rail (power supply, IP interface, 4-channel actuators) are
 // drawn as module fronts of their rail width: name, the module's state in a few marks, and the
-// programming button where the device takes an individual address.
+// programming button where the device takes an individual address. The front is no device
+// face: a telegram's face refresh would put the full-size face into the module.
 import type { Device } from "../../model/device.ts";
 import type { Installation } from "../../model/installation.ts";
 import { isMovingCaption } from "../../model/supply.ts";
@@ -23,7 +24,20 @@ function channels(device: Device): string {
   return `<span class="moduleShades">${bars.join("")}</span>`;
 }
 
-function front(device: Device): string {
+// What the module's marks show, as a short text: equal texts draw the same marks.
+export function moduleFrontKey(device: Device): string {
+  if (device.type === "relay4") return Array.isArray(device.outputs) ? device.outputs.map((o) => (o === true ? 1 : 0)).join("") : "";
+  if (device.type !== "blind4" || !Array.isArray(device.channels155)) return "";
+  return device.channels155
+    .map((c) => {
+      const channel = (c ?? {}) as { position?: unknown; moving?: unknown };
+      return `${Number(channel.position) || 0}${isMovingCaption(channel.moving) ? "m" : ""}`;
+    })
+    .join("/");
+}
+
+// The module's state marks; redrawn in place while the installation runs.
+export function moduleFrontHtml(device: Device): string {
   switch (device.type) {
     case "power":
       return `<span class="moduleBrand">KNX</span><span class="moduleRating">29 V DC</span><span class="led on"></span>`;
@@ -42,6 +56,6 @@ export function mountedKnxCard(installation: Installation, device: Device, T: Tr
     `<div class="deviceCard dinModule knxModule type-${esc(device.type)}" style="${moduleStyle(installation, device)}">` +
     `<div class="deviceHead moduleGrip" data-grip="head" title="${esc(T(device.name))}">` +
     `<span class="moduleName">${esc(device.type === "power" ? T(device.name) : device.ia || T(device.name))}</span>${programming}</div>` +
-    `<div class="deviceFace moduleFace">${front(device)}</div></div>`
+    `<div class="moduleFace" data-front="${esc(moduleFrontKey(device))}">${moduleFrontHtml(device)}</div></div>`
   );
 }

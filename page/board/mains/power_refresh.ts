@@ -5,7 +5,7 @@
 import { busFedIds } from "../../model/bus_live.ts";
 import { mirrorBlindMotors } from "../../model/blind_motors.ts";
 import type { Device } from "../../model/device.ts";
-import { faultBadge, hasSupplyMark } from "../../model/power_flow.ts";
+import { faultBadge, hasSupplyMark, type MainsState } from "../../model/power_flow.ts";
 import { T } from "../../services/i18n.ts";
 import { clock, editor, installation } from "../context.ts";
 import { byId, esc } from "../dom.ts";
@@ -13,6 +13,7 @@ import { invalidateBox } from "../render.ts";
 import { viewOf } from "../views/registry.ts";
 import { animating, cableCurrent, overlayStyles } from "./current_style.ts";
 import { mainsNow } from "./mains_now.ts";
+import { moduleFrontHtml, moduleFrontKey } from "./mounted_module.ts";
 
 export const REFRESH_MS = 180;
 export const MOTOR_REPAINT_MS = 100;
@@ -29,7 +30,7 @@ function setStyle(element: Element, style: string): void {
   if ((element.getAttribute("style") ?? "") !== style) element.setAttribute("style", style);
 }
 
-function refreshCables(): Set<string> {
+function refreshCables(state: MainsState): Set<string> {
   const overlays = new Map<string, Element[]>();
   for (const element of document.querySelectorAll("#cableGroup [data-flow]")) {
     const id = (element as SVGElement).dataset.flow!;
@@ -40,7 +41,7 @@ function refreshCables(): Set<string> {
   const now = clock().now();
   const carrying = new Set<string>();
   for (const cable of installation.powerCables) {
-    const figures = cableCurrent(cable.id);
+    const figures = cableCurrent(cable.id, state);
     if (figures) {
       carrying.add(cable.a.deviceId);
       carrying.add(cable.b.deviceId);
@@ -69,6 +70,18 @@ function refreshLoad(device: Device, box: HTMLElement, powered: boolean): void {
   invalidateBox(device.id);
 }
 
+// Channel marks of a 4-channel actuator on a rail follow its outputs and travels.
+function refreshModuleFront(device: Device, box: HTMLElement): void {
+  if (device.type !== "relay4" && device.type !== "blind4") return;
+  const front = box.querySelector<HTMLElement>(":scope > .knxModule > .moduleFace");
+  if (!front) return;
+  const key = moduleFrontKey(device);
+  if (front.dataset.front === key) return;
+  front.innerHTML = moduleFrontHtml(device);
+  front.dataset.front = key;
+  invalidateBox(device.id);
+}
+
 function refreshHeader(): void {
   const badge = document.getElementById("mainsBadge");
   const text = document.getElementById("mainsBadgeText");
@@ -85,15 +98,17 @@ function refreshHeader(): void {
 // The 180 ms refresh: reads the model only.
 export function refreshPowerFlow(): void {
   const state = mainsNow();
-  const carrying = refreshCables();
+  const carrying = refreshCables(state);
+  const devices = new Map(installation.devices.map((d) => [d.id, d]));
   for (const [id, box] of boxes()) {
-    const device = installation.devices.find((d) => d.id === id);
+    const device = devices.get(id);
     if (!device) continue;
     const powered = state.powered.get(id) === true;
     box.classList.toggle("currentLive", carrying.has(id));
     box.classList.toggle("mainsOn", powered);
     box.classList.toggle("noMains", hasSupplyMark(device.type) && !powered);
     refreshLoad(device, box, powered);
+    refreshModuleFront(device, box);
   }
   refreshHeader();
 }
@@ -102,8 +117,9 @@ export function refreshPowerFlow(): void {
 export function refreshBadges(): void {
   const fed = busFedIds(installation);
   const powered = mainsNow().powered;
+  const devices = new Map(installation.devices.map((d) => [d.id, d]));
   for (const [id, box] of boxes()) {
-    const device = installation.devices.find((d) => d.id === id);
+    const device = devices.get(id);
     const message = device ? faultBadge(device, powered.get(id) === true, fed.has(id)) : null;
     let badge = box.querySelector<HTMLElement>(":scope > .faultBadge");
     if (!message) {
