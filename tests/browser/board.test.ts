@@ -6,6 +6,7 @@ import { after, before, beforeEach, describe, test } from "node:test";
 import { chromium, type Browser, type Page } from "playwright-core";
 
 import { findChromium } from "../support/chromium.ts";
+import { closeWelcome } from "../support/welcome.ts";
 import { startHost, type RunningHost } from "../support/host.ts";
 
 let host: RunningHost;
@@ -27,6 +28,7 @@ beforeEach(async () => {
   await page?.close();
   page = await browser.newPage({ viewport: { width: 1366, height: 768 } });
   await page.goto(host.address);
+  await closeWelcome(page);
 });
 
 const box = (type: string, nth = 0) => page.locator(`.device[data-type="${type}"]`).nth(nth);

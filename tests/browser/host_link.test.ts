@@ -8,6 +8,7 @@ import { chromium, type Browser, type Page } from "playwright-core";
 import { findChromium } from "../support/chromium.ts";
 import { rawRequest, startHost, waitFor, type RunningHost } from "../support/host.ts";
 import { knxdAvailable, startKnxd, type KnxdClient } from "../support/knxd.ts";
+import { closeWelcome } from "../support/welcome.ts";
 
 let host: RunningHost;
 let browser: Browser;
@@ -24,6 +25,7 @@ describe("the host link with a real KNX tool", { skip: knxdAvailable() ? false :
     browser = await chromium.launch({ executablePath: findChromium(), args: ["--disable-gpu", "--no-first-run"] });
     page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
     await page.goto(host.address);
+    await closeWelcome(page);
     await page.click("#loadExample");
     await page.click('[data-stage="run"]');
     await waitFor("the gateway to be active", async () => ((await health()).knx_ready === true ? true : undefined));
