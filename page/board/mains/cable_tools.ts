@@ -91,10 +91,9 @@ function clickPort(ref: PortRef): void {
 
 function onPortClick(event: MouseEvent): void {
   const pill = (event.target as Element).closest<HTMLElement>("[data-port]");
-  if (!pill) return;
-  // A port is a terminal, never a way to select the box behind it.
+  if (!pill || editor.step !== "power230") return;
+  // While cabling a port is a terminal, not a way to select the box behind it.
   event.stopPropagation();
-  if (editor.step !== "power230") return;
   const box = deviceBoxOf(pill);
   const device = deviceById(installation, box?.dataset.deviceId);
   if (!device) return;
