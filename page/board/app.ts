@@ -29,6 +29,7 @@ import { PALETTE_DRAG_TYPE, renderPalette, toggleGroup } from "./palette.ts";
 import { installPointerTools } from "./pointer_tools.ts";
 import { installProjectFiles } from "./project_files.ts";
 import { readBootGlobals } from "../services/boot_globals.ts";
+import { installPushButtonControls } from "./push_button_controls.ts";
 import { renderProps } from "./props_panel.ts";
 import { emptyHintHtml, onRender, render } from "./render.ts";
 import { resizeBoard, toBoard } from "./board_view.ts";
@@ -111,6 +112,7 @@ export function startBoard(): void {
   installStagePolicy();
   installPointerTools();
   installDeviceActions();
+  installPushButtonControls();
   installCouplerActions();
   installKeyboard();
   installScaleField();

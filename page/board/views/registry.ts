@@ -2,10 +2,13 @@
 // id as the behaviour registry. Start-up fails loudly when a type lacks its view.
 import { TYPE_IDS } from "../../devices/catalogue.ts";
 import { couplerView } from "./coupler_view.ts";
+import { dimmerView } from "./dimmer_view.ts";
 import { genericView } from "./generic_view.ts";
 import { ipInterfaceView } from "./ip_interface_view.ts";
 import { junctionView } from "./junction_view.ts";
 import { powerView } from "./power_view.ts";
+import { multiSwitchView, switch1View } from "./push_button_view.ts";
+import { relay1View, relay4View } from "./relay_view.ts";
 import { blockView } from "../mains/block_view.ts";
 import { breakerView } from "../mains/breaker_view.ts";
 import { distributionBoardView } from "../mains/distribution_board_view.ts";
@@ -15,15 +18,15 @@ import type { DeviceView } from "./view.ts";
 const VIEWS: readonly DeviceView[] = [
   powerView,
   ipInterfaceView,
-  genericView("switch1"),
-  genericView("multiSwitch"),
+  switch1View,
+  multiSwitchView,
   genericView("presence"),
   genericView("temperature"),
   genericView("weather"),
   genericView("valueSlider"),
-  genericView("relay1"),
-  genericView("relay4"),
-  genericView("dimmer"),
+  relay1View,
+  relay4View,
+  dimmerView,
   genericView("blind"),
   genericView("blind4"),
   genericView("radiator"),
