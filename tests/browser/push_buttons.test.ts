@@ -8,6 +8,7 @@ import { chromium, type Browser, type Page } from "playwright-core";
 
 import { findChromium } from "../support/chromium.ts";
 import { startHost, type RunningHost } from "../support/host.ts";
+import { closeWelcome } from "../support/welcome.ts";
 
 let host: RunningHost;
 let browser: Browser;
@@ -28,6 +29,7 @@ beforeEach(async () => {
   await page?.close();
   page = await browser.newPage({ viewport: { width: 1920, height: 1200 } });
   await page.goto(host.address);
+  await closeWelcome(page);
 });
 
 const button = () => page.locator('.device[data-type="switch1"]');
