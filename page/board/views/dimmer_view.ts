@@ -16,12 +16,17 @@ function rampText(device: Device): string {
   return "";
 }
 
+// Dark at 0; from the first percent on the lamp visibly burns, so a low level reads as "on".
+function glowOf(level: number): number {
+  return level > 0 ? 0.3 + (0.7 * level) / 100 : 0;
+}
+
 function dimmerFace(device: Device, { T }: ViewContext): string {
   const level = Math.round(dimmerLevel(device));
   const ramp = rampText(device);
   return (
     `<div class="faceDimmer${level > 0 ? " on" : ""}">` +
-    `<div class="dimmerPicture">${bulbSvg(level / 100)}</div>` +
+    `<div class="dimmerPicture">${bulbSvg(glowOf(level))}</div>` +
     `<div class="dimmerReadout"><div class="dimmerCaption">${esc(T("AKTUALNA JASNOŚĆ"))}</div>` +
     `<div class="dimmerLevel">${level}%</div>` +
     `<div class="dimmerBar"><span style="width:${level}%"></span></div>` +
