@@ -1,6 +1,6 @@
 // Starts the board: the clock first, then the registries' completeness checks, the document's
 // static parts, the listeners, and the first render.
-import { assertBehaviourComplete } from "../devices/registry.ts";
+import { assertBehaviourComplete, behaviourOf } from "../devices/registry.ts";
 import { typeInfo } from "../devices/catalogue.ts";
 import { renameCouplers } from "../model/couplers.ts";
 import { allows } from "../model/stage_rules.ts";
@@ -12,8 +12,8 @@ import { installBusTools } from "./bus/bus_tools.ts";
 import { installMains } from "./mains/install.ts";
 import { installBusMonitor } from "./bus_monitor.ts";
 import { installFreezeControl } from "./freeze_control.ts";
-import { onBoardCleared } from "./editing.ts";
-import { telegramEngine } from "./sim_host.ts";
+import { onBoardCleared, onDeviceRemoved } from "./editing.ts";
+import { boardSim, telegramEngine } from "./sim_host.ts";
 import { clearFlights } from "./telegram_animation.ts";
 import { monitorLog } from "../devices/monitor_log.ts";
 import { setChecklistSources } from "./props_panel.ts";
@@ -123,11 +123,13 @@ export function startBoard(): void {
   installBusMonitor();
   installFreezeControl();
   installProjectFiles();
-  // A new board or project ends every telegram in flight.
+  // A new board or project ends every telegram in flight and every device's running work.
   onBoardCleared(() => {
     clearFlights();
     telegramEngine().cutAllFlights();
+    for (const device of installation.devices) behaviourOf(device.type).stop?.(device, boardSim());
   });
+  onDeviceRemoved((device) => behaviourOf(device.type).stop?.(device, boardSim()));
   setChecklistSources({ telegramSent: () => monitorLog.logs.length > 0 });
 
   onRender("after", () => {

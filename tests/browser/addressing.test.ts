@@ -7,6 +7,7 @@ import { after, before, beforeEach, describe, test } from "node:test";
 import { chromium, type Browser, type Page } from "playwright-core";
 
 import { findChromium } from "../support/chromium.ts";
+import { closeWelcome } from "../support/welcome.ts";
 import { startHost, type RunningHost } from "../support/host.ts";
 
 let host: RunningHost;
@@ -28,6 +29,7 @@ beforeEach(async () => {
   await page?.close();
   page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
   await page.goto(host.address);
+  await closeWelcome(page);
 });
 
 async function toastSays(text: string): Promise<void> {

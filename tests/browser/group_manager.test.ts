@@ -8,6 +8,7 @@ import { after, before, beforeEach, describe, test } from "node:test";
 import { chromium, type Browser, type Page } from "playwright-core";
 
 import { findChromium } from "../support/chromium.ts";
+import { closeWelcome } from "../support/welcome.ts";
 import { root, startHost, type RunningHost } from "../support/host.ts";
 
 const FIXTURE = join(root, "page", "model", "fixtures", "dom_kowalskich.esf");
@@ -31,6 +32,7 @@ beforeEach(async () => {
   await page?.close();
   page = await browser.newPage({ viewport: { width: 1366, height: 900 } });
   await page.goto(host.address);
+  await closeWelcome(page);
 });
 
 async function toastSays(text: string): Promise<void> {

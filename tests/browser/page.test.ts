@@ -57,6 +57,10 @@ describe("the page in a browser", () => {
     const page = await browser.newPage();
     try {
       await page.goto(own.address);
+      // The editor greets the learner; the dialog closes and the About command has the focus.
+      await page.locator("#welcomeDialog:not([hidden])").waitFor();
+      await page.keyboard.press("Escape");
+      assert.equal(await page.evaluate(() => document.activeElement?.id), "aboutButton");
       await page.click("#aboutButton");
       assert.equal(await page.locator("#aboutDialog").isVisible(), true);
       await page.keyboard.press("Escape");

@@ -10,6 +10,7 @@ import { after, before, beforeEach, describe, test } from "node:test";
 import { chromium, type Browser, type Page } from "playwright-core";
 
 import { findChromium } from "../support/chromium.ts";
+import { closeWelcome } from "../support/welcome.ts";
 import { root, startHost, type RunningHost } from "../support/host.ts";
 
 const folder = mkdtempSync(join(tmpdir(), "knxlab-project-files-"));
@@ -48,6 +49,7 @@ beforeEach(async () => {
     delete (window as unknown as { showSaveFilePicker?: unknown }).showSaveFilePicker;
   });
   await page.goto(host.address);
+  await closeWelcome(page);
 });
 
 const saveState = () => page.locator("#projectSaveState").textContent();
@@ -167,6 +169,7 @@ describe("saving and opening", () => {
 
     // A fresh page opens the file: saved state, nothing to undo, the same document again.
     await page.reload();
+    await closeWelcome(page);
     await openFile("Lekcja.mfknx", written);
     await toastSays("Projekt .mfknx został odczytany");
     await waitForSaveState("Projekt zapisany");
