@@ -49,6 +49,7 @@ test-host:
 bench: build
 	@$(NETNS) node --import tsx bench/host-startup.ts
 	@$(NETNS) node --import tsx bench/board-render.ts
+	@$(NETNS) node --import tsx bench/telegram-flight.ts
 	@node --import tsx bench/project-load.ts
 
 clean:

@@ -34,6 +34,7 @@ interface Leg {
   duration: number;
   dots: SVGCircleElement[];
   label: HTMLElement;
+  labelWidth: number; // measured once: reading it every frame would force a layout per leg
   onEnd: () => void;
 }
 
@@ -109,6 +110,7 @@ function startLeg(flight: Flight, points: Point[], onEnd: () => void): void {
     duration: Math.min(LEG_MAX_MS, Math.max(LEG_MIN_MS, total * MS_PER_PIXEL)),
     dots,
     label,
+    labelWidth: label.offsetWidth || 160,
     onEnd,
   };
   flight.legs.add(leg);
@@ -124,7 +126,7 @@ function drawLeg(leg: Leg, progress: number): void {
     dot.setAttribute("cy", at.y.toFixed(1));
   });
   const at = pointAt(leg, head);
-  const width = leg.label.offsetWidth || 160;
+  const width = leg.labelWidth;
   const x = Math.max(4, Math.min(view.extent.width - width - 4, at.x - width / 2));
   const y = Math.max(4, at.y - LABEL_RISE - 10);
   leg.label.style.transform = `translate(${x.toFixed(1)}px, ${y.toFixed(1)}px)`;

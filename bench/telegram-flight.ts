@@ -1,0 +1,123 @@
+// Benchmark: 20 telegrams in flight at once on a 200-device board, in headless Chromium against
+// the real host; the animation frames while they fly must stay under 16 ms (60 frames per
+// second). Run with `make bench` (inside a private network namespace).
+import { mkdtempSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { chromium } from "playwright-core";
+
+import { findChromium } from "../tests/support/chromium.ts";
+import { startHost } from "../tests/support/host.ts";
+import { closeWelcome } from "../tests/support/welcome.ts";
+
+const SENDERS = 20;
+const DEVICES = 200;
+
+// A line of 200 bus devices fed by one supply: 20 push-buttons, each switching the status LED
+// of the next one on its own group address, and filler sensors to make the board big.
+function benchmarkProject(): string {
+  const devices: Array<Record<string, unknown>> = [];
+  const common = { program: false, level: 0, position: 50, slatAngle: 0, moving: "", panelData: {} };
+  devices.push({ id: "d1", type: "distributionBoard", name: "Rozdzielnica", ia: "", x: 30, y: 30, params: { rails: 2, modules: 18 }, objects: [], ...common });
+  devices.push({ id: "d2", type: "power", name: "Zasilacz KNX", ia: "", x: 600, y: 60, params: {}, objects: [], ...common });
+  const groups = [];
+  for (let i = 0; i < SENDERS; ++i) {
+    const id = `d${3 + i}`;
+    const own = `1/0/${i + 1}`;
+    const previous = `1/0/${((i + SENDERS - 1) % SENDERS) + 1}`;
+    groups.push({ ga: own, name: `Kanał ${i + 1}`, dpt: "1.001" });
+    devices.push({
+      id, type: "switch1", name: `Przycisk KNX ${i + 1}`, ia: `1.1.${10 + i}`,
+      x: 40 + (i % 5) * 230, y: 340 + Math.floor(i / 5) * 260,
+      params: { fn: "switch", led: true, longMs: 650 },
+      objects: [
+        { id: `${id}ocommand`, key: "command", name: "Krótkie: przełączanie", dpt: "1.001", direction: "send", gas: [own], state: 0 },
+        { id: `${id}oled`, key: "led", name: "Status 1-bitowy diody", dpt: "1.001", direction: "receive", gas: [previous], state: 0 },
+      ],
+      ...common,
+    });
+  }
+  for (let n = devices.length + 1; n <= DEVICES; ++n) {
+    const i = n - 23;
+    devices.push({
+      id: `d${n}`, type: "temperature", name: `Czujnik temperatury ${i + 1}`, ia: `1.1.${40 + i}`,
+      x: 40 + (i % 8) * 220, y: 1500 + Math.floor(i / 8) * 200,
+      params: { temperature: 21.5 },
+      objects: [{ id: `d${n}otemperature`, key: "temperature", name: "Wartość temperatury", dpt: "9.001", direction: "send", gas: [], state: 0 }],
+      ...common,
+    });
+  }
+  // One chain from the supply through the push-buttons and then the sensors: one line.
+  const connections: Array<[string, string]> = [];
+  for (let n = 2; n < DEVICES; ++n) connections.push([`d${n}`, `d${n + 1}`]);
+  return JSON.stringify({
+    format: "MFKNX",
+    version: 1,
+    savedAt: new Date().toISOString(),
+    groups,
+    connections,
+    devices,
+    background: { kind: "grid" },
+    busRoutes: {},
+    couplerPorts: {},
+    junctionSlots: {},
+    installation230: {
+      version: 5,
+      cables: [{ id: "pc1", a: { deviceId: "d1", port: "MAIN" }, b: { deviceId: "d2", port: "IN" }, points: [], cableType: "3x1.5-LNPE", cores: "L,N,PE" }],
+      seq: 1,
+    },
+    simulator: "KNX + okablowanie zasilające 230 V",
+    velVersion: "1.7.14",
+    visualLayout176: { technicalTransparency: 0, graphicalTransparency: 0 },
+  });
+}
+
+const host = await startHost();
+const browser = await chromium.launch({ executablePath: findChromium(), args: ["--disable-gpu"] });
+try {
+  const page = await browser.newPage({ viewport: { width: 1920, height: 1080 } });
+  await page.goto(host.address);
+  await closeWelcome(page);
+  const file = join(mkdtempSync(join(tmpdir(), "knxlab-bench-")), "bench.mfknx");
+  writeFileSync(file, benchmarkProject());
+  await page.setInputFiles("#projectFile", file);
+  await page.waitForFunction((n) => document.querySelectorAll(".device").length === n, DEVICES, { timeout: 20000 });
+  // A topology or placement notice may greet the opened project.
+  if (await page.locator("#decisionDialog").isVisible()) await page.click("#decisionConfirm");
+  await page.click('[data-stage="run"]');
+
+  // Written as text: the test runner's transform would wrap named functions in helpers that do
+  // not exist inside the page.
+  const result = (await page.evaluate(`(async () => {
+    const frames = [];
+    let last = performance.now();
+    let running = true;
+    const sample = (now) => { frames.push(now - last); last = now; if (running) requestAnimationFrame(sample); };
+    requestAnimationFrame(sample);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    frames.length = 0;
+    const sides = [...document.querySelectorAll('.device[data-type="switch1"] [data-rocker][data-side="up"]')].slice(0, ${SENDERS});
+    for (const side of sides) {
+      side.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true, button: 0 }));
+      window.dispatchEvent(new PointerEvent("pointerup", { bubbles: true, button: 0 }));
+    }
+    const inFlight = () => document.querySelectorAll("#telegramLayer circle").length / 5;
+    let most = 0;
+    const started = performance.now();
+    while (performance.now() - started < 4000) {
+      most = Math.max(most, inFlight());
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      if (most > 0 && inFlight() === 0) break;
+    }
+    running = false;
+    return { frames, most };
+  })()`)) as { frames: number[]; most: number };
+  const sorted = [...result.frames].sort((a, b) => a - b);
+  const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] ?? NaN;
+  console.log(`board of ${DEVICES} devices, ${SENDERS} push-buttons pressed at once (${result.most} flights drawn at the peak):`);
+  console.log(`  animation frame interval: median ${at(0.5).toFixed(1)} ms, p95 ${at(0.95).toFixed(1)} ms, worst ${sorted.at(-1)?.toFixed(1)} ms over ${sorted.length} frames (target: under 16 ms, i.e. 60 frames per second)`);
+} finally {
+  await browser.close();
+  await host.stop();
+}
