@@ -45,7 +45,7 @@ test-page:
 test-host:
 	@node tools/run-node-tests.mjs tests
 
-# Start-up time and idle memory of the host (see bench/README.md).
+# Start-up time and memory of the host, board render and drag, telegrams in flight, project load.
 bench: build
 	@$(NETNS) node --import tsx bench/host-startup.ts
 	@$(NETNS) node --import tsx bench/board-render.ts

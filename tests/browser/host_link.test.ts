@@ -54,6 +54,27 @@ describe("the host link with a real KNX tool", { skip: knxdAvailable() ? false :
     assert.match(rows[0]!, /1\.1\.24\d/, "the tunnel address the gateway gave the tool is the source");
     assert.match(rows[0]!, /GroupValueWrite/);
     assert.match(rows[0]!, /ACK/);
+    // The dimmer switched on, so the lamp behind it is fed and lights.
+    await page.waitForSelector('.device[data-type="lamp230"] .faceLamp.lit', { timeout: 10000 });
+  });
+
+  test("pressing the push-button on the board reaches the tool with its address and value", async () => {
+    const monitor = knxd.listen(["vbusmonitor1"]);
+    try {
+      const side = page.locator('.device[data-type="switch1"] [data-rocker][data-side="down"]');
+      await side.scrollIntoViewIfNeeded();
+      await side.click();
+      const line = await waitFor(
+        "the page's write at the tool",
+        () => monitor.output().split("\n").find((l) => l.includes("1.1.10") && l.includes("1/0/1") && /Write/i.test(l)),
+        10000,
+      );
+      // The lower side switches off: a one-bit write of 0, with the full hop count of one line.
+      assert.match(line, /hops: 06/, line);
+      assert.match(line, /A_GroupValue_Write \(small\) 00/, line);
+    } finally {
+      monitor.stop();
+    }
   });
 
   test("a tool's read request is answered by every device carrying the address", async () => {
