@@ -23,7 +23,7 @@ import { mainsNow } from "./mains_now.ts";
 import { followMains } from "./mains_watch.ts";
 import { MOTOR_REPAINT_MS, REFRESH_MS, refreshBadges, refreshPowerFlow, repaintBlindMotors } from "./power_refresh.ts";
 import { installRailDrags } from "./rail_drags.ts";
-import { inspectWires, keepInspectedMark } from "./wire_inspector.ts";
+import { inspectWires, keepInspectedMark } from "./wire_tester.ts";
 
 // The behaviours' mains hooks run inside a render (or right before one): their own render
 // requests would only repeat it.
