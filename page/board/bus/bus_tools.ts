@@ -9,7 +9,7 @@ import { upkeepJunctionSlots } from "../../model/junction_slots.ts";
 import { allows } from "../../model/stage_rules.ts";
 import { insertRoutePoint, polylineLength } from "../../model/wire_geometry.ts";
 import { T } from "../../services/i18n.ts";
-import { resizeBoard, toBoard } from "../board_view.ts";
+import { toBoard } from "../board_view.ts";
 import { editor, installation } from "../context.ts";
 import { decide } from "../dialog.ts";
 import { byId, deviceBoxOf, esc } from "../dom.ts";
@@ -21,6 +21,7 @@ import { onStageLeave } from "../stages.ts";
 import { toast } from "../toast.ts";
 import { forgetTopologyWarning } from "../topology_warning.ts";
 import { onDrawWires, redrawWires } from "../wire_layer.ts";
+import { dragRoutePoint } from "../route_point_drag.ts";
 import { busState, dropHalfMadeConnection, type TerminalSide } from "./bus_state.ts";
 import { clickTerminal, refreshConnectingMark } from "./connecting.ts";
 import { installJunctionTool } from "./junction_tool.ts";
@@ -28,45 +29,22 @@ import { terminalCentre, terminalScreenSize } from "./terminals.ts";
 import { drawBusWires, updateBusFault } from "./wire_drawing.ts";
 import { wireRouteAt } from "./wire_routes.ts";
 
-const HANDLE_START_PX = 4;
-
 function selectedWireKey(): string | null {
   const wire = installation.connections[busState.selectedWire];
   return wire ? wireKey(wire[0], wire[1]) : null;
 }
 
 // Follows the pointer with one stored route point until release.
-function dragRoutePoint(key: string, index: number, startEvent: PointerEvent, startAtOnce: boolean): void {
-  const origin = { x: startEvent.clientX, y: startEvent.clientY };
-  let moving = startAtOnce;
-  const move = (event: PointerEvent) => {
-    if (!moving && Math.hypot(event.clientX - origin.x, event.clientY - origin.y) <= HANDLE_START_PX) return;
-    moving = true;
-    const point = installation.busRoutes[key]?.[index];
-    if (!point) return;
-    const at = toBoard(event.clientX, event.clientY);
-    point.x = Math.max(0, at.x);
-    point.y = Math.max(0, at.y);
-    redrawWires();
-  };
-  const up = (event: PointerEvent) => {
-    window.removeEventListener("pointermove", move);
-    window.removeEventListener("pointerup", up);
-    window.removeEventListener("pointercancel", up);
-    if (!moving) {
+function dragWirePoint(key: string, index: number, startEvent: PointerEvent, startAtOnce: boolean): void {
+  dragRoutePoint(startEvent, {
+    point: () => installation.busRoutes[key]?.[index],
+    startAtOnce,
+    clickedWithoutMoving: () => {
       // A click on a handle without moving deselects the wire.
       busState.selectedWire = -1;
       redrawWires();
-      return;
-    }
-    move(event);
-    resizeBoard();
-    redrawWires();
-    editMade("board");
-  };
-  window.addEventListener("pointermove", move);
-  window.addEventListener("pointerup", up);
-  window.addEventListener("pointercancel", up);
+    },
+  });
 }
 
 function onWireLayerPress(event: PointerEvent): void {
@@ -78,7 +56,7 @@ function onWireLayerPress(event: PointerEvent): void {
   const key = selectedWireKey();
   if (handle && key) {
     event.stopPropagation();
-    dragRoutePoint(key, Number(handle.dataset.handle), event, false);
+    dragWirePoint(key, Number(handle.dataset.handle), event, false);
     return;
   }
   const hit = target.closest<SVGElement>(".busWireHit");
@@ -96,7 +74,7 @@ function onWireLayerPress(event: PointerEvent): void {
   busState.selectedWire = index;
   editor.selected = null;
   render();
-  dragRoutePoint(wireKeyText, inserted.index, event, true);
+  dragWirePoint(wireKeyText, inserted.index, event, true);
 }
 
 // A press on the empty board: in route mode it places the next route point; otherwise it

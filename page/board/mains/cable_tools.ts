@@ -6,7 +6,7 @@ import { deviceById, type PortRef } from "../../model/installation.ts";
 import { sameRef } from "../../model/ports.ts";
 import { allows } from "../../model/stage_rules.ts";
 import { T } from "../../services/i18n.ts";
-import { resizeBoard, toBoard } from "../board_view.ts";
+import { toBoard } from "../board_view.ts";
 import { editor, installation } from "../context.ts";
 import { isDecisionOpen } from "../dialog.ts";
 import { byId, deviceBoxOf, esc, isTextEntry } from "../dom.ts";
@@ -17,13 +17,13 @@ import { renderProps } from "../props_panel.ts";
 import { onRender, render } from "../render.ts";
 import { onStageLeave } from "../stages.ts";
 import { toast } from "../toast.ts";
+import { dragRoutePoint } from "../route_point_drag.ts";
 import { redrawWires } from "../wire_layer.ts";
 import { cableRouteAt } from "./cable_routes.ts";
 import { cableState, dropCableWork, dropConnecting } from "./cable_state.ts";
 
 const SECOND_PORT = "Wybierz drugi czerwony zacisk";
 const ROUTE_HINT = "Kliknij czerwony zacisk, następnie dowolne punkty trasy i drugi zacisk. Esc anuluje.";
-const HANDLE_START_PX = 4;
 
 function markConnecting(): void {
   for (const element of document.querySelectorAll(".mainsPort.connecting")) element.classList.remove("connecting");
@@ -102,42 +102,21 @@ function onPortClick(event: MouseEvent): void {
 
 // Follows the pointer with one route point of a cable until release.
 function dragPoint(cableIndex: number, index: number, startEvent: PointerEvent, startAtOnce: boolean): void {
-  const origin = { x: startEvent.clientX, y: startEvent.clientY };
-  let moving = startAtOnce;
   cableState.draggingPoint = { cable: cableIndex, index };
-  const move = (event: PointerEvent) => {
-    if (!cableState.draggingPoint) return;
-    if (!moving && Math.hypot(event.clientX - origin.x, event.clientY - origin.y) <= HANDLE_START_PX) return;
-    moving = true;
-    const point = installation.powerCables[cableIndex]?.points[index];
-    if (!point) return;
-    const at = toBoard(event.clientX, event.clientY);
-    point.x = Math.max(0, at.x);
-    point.y = Math.max(0, at.y);
-    redrawWires();
-  };
-  const up = (event: PointerEvent) => {
-    window.removeEventListener("pointermove", move);
-    window.removeEventListener("pointerup", up);
-    window.removeEventListener("pointercancel", up);
-    const stillDragging = cableState.draggingPoint !== null;
-    cableState.draggingPoint = null;
-    if (!stillDragging) return;
-    if (!moving) {
+  dragRoutePoint(startEvent, {
+    point: () => installation.powerCables[cableIndex]?.points[index],
+    startAtOnce,
+    stillWanted: () => cableState.draggingPoint !== null,
+    released: () => {
+      cableState.draggingPoint = null;
+    },
+    clickedWithoutMoving: () => {
       // A click on a handle without moving lets go of the cable.
       cableState.selected = -1;
       redrawWires();
       renderProps();
-      return;
-    }
-    move(event);
-    resizeBoard();
-    redrawWires();
-    editMade("board");
-  };
-  window.addEventListener("pointermove", move);
-  window.addEventListener("pointerup", up);
-  window.addEventListener("pointercancel", up);
+    },
+  });
 }
 
 function onWireLayerPress(event: PointerEvent): void {
