@@ -188,4 +188,36 @@ describe("telegram engine", () => {
     h.engine.sendTelegram(h.button, command, "1/0/1", 0, undefined, { fromBridge: true, sourceIa: "1.1.243" });
     assert.deepEqual(seen.map((t) => [t.service, t.source, t.ga, t.value, t.dpt]), [["write", "1.1.10", "1/0/1", 1, "1.001"]]);
   });
+
+  test("a coupler that blocks the address keeps the telegram on its line; passing it reaches the other", () => {
+    for (const [mode, reached] of [["filter", 0], ["block", 0], ["all", 1]] as const) {
+      const h = harness();
+      // Line coupler 1.1.0: primary line 1.0 above it, the line 1.1 of the harness below it.
+      const coupler = newDeviceRecord("coupler", "d5", "d5", 0, 0);
+      coupler.ia = "1.1.0";
+      coupler.params.filterModeStoP = mode;
+      const supply = newDeviceRecord("power", "d6", "d6", 0, 0);
+      const upper = newDeviceRecord("switch1", "d7", "d7", 0, 0);
+      upper.ia = "1.0.7";
+      upper.params.led = true;
+      syncObjects(upper);
+      h.installation.devices.push(coupler, supply, upper);
+      for (const [a, b, sides] of [
+        [h.dimmer.id, "d5", { d5: "S" }],
+        ["d5", "d6", { d5: "P" }],
+        ["d6", "d7", {}],
+      ] as const) {
+        h.installation.connections.push([a, b]);
+        h.installation.couplerPorts[wireKey(a, b)] = { ...sides };
+      }
+      const command = h.object(h.button, "command");
+      command.gas.push("1/0/1");
+      h.object(upper, "led").gas.push("1/0/1");
+      h.object(h.relay, "command").gas.push("1/0/1");
+      h.engine.sendTelegram(h.button, command, "1/0/1", 1);
+      h.advance(320);
+      assert.equal(h.object(h.relay, "command").state, 1, `${mode}: the own line receives`);
+      assert.equal(h.object(upper, "led").state, reached, `${mode}: behind the coupler`);
+    }
+  });
 });
