@@ -50,6 +50,7 @@ bench: build
 	@$(NETNS) node --import tsx bench/host-startup.ts
 	@$(NETNS) node --import tsx bench/board-render.ts
 	@$(NETNS) node --import tsx bench/telegram-flight.ts
+	@$(NETNS) node --import tsx bench/host-link.ts
 	@node --import tsx bench/project-load.ts
 
 clean:

@@ -1,0 +1,96 @@
+// Benchmark: from a KNX tool's write until the receiving device on the board has reacted, and
+// 100 writes in one second all played on the board, in order. The real host, the page in
+// headless Chromium, and knxd as the tool. The example installation is opened with the run
+// view's wires and devices hidden, so telegrams arrive at once instead of flying.
+// Run with `make bench` (inside a private network namespace).
+//   targets: median under 1 s; no write lost, order kept
+import { spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { chromium } from "playwright-core";
+
+import { findChromium } from "../tests/support/chromium.ts";
+import { rawRequest, root, startHost, waitFor } from "../tests/support/host.ts";
+import { startKnxd } from "../tests/support/knxd.ts";
+import { closeWelcome } from "../tests/support/welcome.ts";
+
+const SINGLE_WRITES = 15;
+const BURST = 100;
+
+const host = await startHost();
+const browser = await chromium.launch({ executablePath: findChromium(), args: ["--disable-gpu"] });
+let knxd: Awaited<ReturnType<typeof startKnxd>> | undefined;
+try {
+  const page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
+  await page.goto(host.address);
+  await closeWelcome(page);
+  const project = JSON.parse(readFileSync(join(root, "page/model/fixtures/example.mfknx"), "utf8"));
+  project.visualLayout176 = { technicalTransparency: 100, graphicalTransparency: 100 };
+  const file = join(mkdtempSync(join(tmpdir(), "knxlab-bench-")), "instant.mfknx");
+  writeFileSync(file, JSON.stringify(project));
+  await page.setInputFiles("#projectFile", file);
+  await page.waitForFunction(() => document.querySelectorAll(".device").length > 0);
+  if (await page.locator("#decisionDialog").isVisible()) await page.click("#decisionConfirm");
+  await page.click('[data-stage="run"]');
+  const health = async () => JSON.parse((await rawRequest(host.port, "GET", "/health")).text) as Record<string, unknown>;
+  await waitFor("the gateway", async () => ((await health()).knx_ready === true ? true : undefined));
+  knxd = await startKnxd(Number((await health()).knx_port));
+  await waitFor("the tool", async () => (Number((await health()).clients) > 0 ? true : undefined));
+  await waitFor("the device list", async () =>
+    (await rawRequest(host.port, "GET", "/diagnostics")).text.includes(project.devices[0].id) ? true : undefined,
+  );
+  // Each monitor row is stamped with the wall clock when it appears.
+  await page.evaluate(`(() => {
+    window.__rowTimes = [];
+    new MutationObserver(() => {
+      const rows = document.querySelectorAll("#monitorRows .monitorRow").length;
+      while (window.__rowTimes.length < rows) window.__rowTimes.push(Date.now());
+    }).observe(document.getElementById("monitorRows"), { childList: true, subtree: true });
+  })()`);
+  const rowCount = () => page.evaluate("document.querySelectorAll('#monitorRows .monitorRow').length") as Promise<number>;
+  const write = (value: number) =>
+    new Promise<void>((resolve) => {
+      const run = spawn("knxtool", ["groupswrite", knxd!.url, "1/0/1", String(value)]);
+      run.once("exit", () => resolve());
+    });
+
+  const delays: number[] = [];
+  for (let i = 0; i < SINGLE_WRITES; ++i) {
+    const before = await rowCount();
+    const sent = Date.now();
+    await write(i % 2);
+    await page.waitForFunction((n) => document.querySelectorAll("#monitorRows .monitorRow").length > n, before, { timeout: 10000 });
+    const times = (await page.evaluate("window.__rowTimes")) as number[];
+    delays.push(times[before]! - sent);
+  }
+
+  const before = await rowCount();
+  const burst = [];
+  const started = Date.now();
+  for (let i = 0; i < BURST; ++i) {
+    burst.push(write(i % 2));
+    const due = started + ((i + 1) * 1000) / BURST;
+    while (Date.now() < due) await new Promise((resolve) => setTimeout(resolve, 1));
+  }
+  await Promise.all(burst);
+  const sentIn = Date.now() - started;
+  await page.waitForFunction((n) => document.querySelectorAll("#monitorRows .monitorRow").length >= n, before + BURST, {
+    timeout: 60000,
+  });
+  // Rows are newest first; read the burst oldest first and check the values alternate.
+  const values = (await page.evaluate(
+    `[...document.querySelectorAll("#monitorRows .monitorRow .mDesc")].slice(0, ${BURST}).map((e) => e.textContent).reverse()`,
+  )) as string[];
+  const inOrder = values.every((text, i) => text.endsWith(` ${i % 2}`));
+
+  delays.sort((a, b) => a - b);
+  console.log(`tool write → reaction on the board over ${SINGLE_WRITES} writes:`);
+  console.log(`  median ${delays[Math.floor(delays.length / 2)]} ms, max ${delays.at(-1)} ms (target: median < 1000 ms)`);
+  console.log(`${BURST} writes sent in ${sentIn} ms: ${values.length} played, ${inOrder ? "in order" : "OUT OF ORDER"} (target: all, in order)`);
+} finally {
+  await knxd?.stop();
+  await browser.close();
+  await host.stop();
+}
