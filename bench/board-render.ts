@@ -6,6 +6,7 @@ import { chromium } from "playwright-core";
 
 import { findChromium } from "../tests/support/chromium.ts";
 import { startHost } from "../tests/support/host.ts";
+import { closeWelcome } from "../tests/support/welcome.ts";
 
 const DEVICES = 200;
 const RENDERS = 30;
@@ -22,6 +23,7 @@ const browser = await chromium.launch({ executablePath: findChromium(), args: ["
 try {
   const page = await browser.newPage({ viewport: { width: 1920, height: 1080 } });
   await page.goto(host.address);
+  await closeWelcome(page);
   const types = ["relay1", "dimmer", "switch1", "blind", "temperature", "thermostat", "infoPanel", "power"];
   await page.evaluate(() => {
     for (const group of document.querySelectorAll<HTMLElement>(".paletteGroup:not(.open) .paletteHeader")) group.click();
