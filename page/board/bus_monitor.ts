@@ -2,6 +2,7 @@
 // the counters "Telegramy" and "Błędy" and the button "Wyczyść".
 import { clearMonitor, monitorLog, onMonitorChange } from "../devices/monitor_log.ts";
 import { T } from "../services/i18n.ts";
+import { clock } from "./context.ts";
 import { byId, esc } from "./dom.ts";
 
 // Rows beyond this many are kept in the record but not drawn (the list scrolls anyway).
@@ -28,8 +29,24 @@ export function renderMonitor(): void {
     .join("");
 }
 
+// Many telegrams may end in one frame; the monitor is drawn once for all of them.
+let drawQueued = false;
+function queueMonitor(): void {
+  // Frames wait while the simulation is frozen; a change then (clearing) is drawn at once.
+  if (clock().paused) {
+    renderMonitor();
+    return;
+  }
+  if (drawQueued) return;
+  drawQueued = true;
+  clock().requestFrame(() => {
+    drawQueued = false;
+    renderMonitor();
+  });
+}
+
 export function installBusMonitor(): void {
   byId("clearMonitor").addEventListener("click", () => clearMonitor());
-  onMonitorChange(renderMonitor);
+  onMonitorChange(queueMonitor);
   renderMonitor();
 }

@@ -17,8 +17,11 @@ export function refreshFace(device: Device, highlight: boolean): void {
   // The box now differs from the markup it was built from.
   invalidateBox(device.id);
   if (!highlight) return;
+  // The ring restarts on the next frame: forcing a layout here would cost a frame per arrival
+  // while many telegrams fly.
   box.classList.remove("telegramHit");
-  void box.offsetWidth; // restart the fade
-  box.classList.add("telegramHit");
-  clock().setTimeout(() => box.classList.remove("telegramHit"), HIGHLIGHT_MS);
+  clock().requestFrame(() => {
+    box.classList.add("telegramHit");
+    clock().setTimeout(() => box.classList.remove("telegramHit"), HIGHLIGHT_MS);
+  });
 }
