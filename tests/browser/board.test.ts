@@ -1,34 +1,14 @@
 // The board in headless Chromium against the real host: placing devices, selecting and moving
 // them, deleting, walking the stages and what each stage refuses.
 import assert from "node:assert/strict";
-import { after, before, beforeEach, describe, test } from "node:test";
+import { describe, test } from "node:test";
 
-import { chromium, type Browser, type Page } from "playwright-core";
+import type { Page } from "playwright-core";
 
-import { findChromium } from "../support/chromium.ts";
-import { closeWelcome } from "../support/welcome.ts";
-import { startHost, type RunningHost } from "../support/host.ts";
-
-let host: RunningHost;
-let browser: Browser;
+import { boardSession } from "../support/board_session.ts";
 let page: Page;
-
-before(async () => {
-  host = await startHost();
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update", "--no-first-run"],
-  });
-});
-after(async () => {
-  await browser?.close();
-  await host?.stop();
-});
-beforeEach(async () => {
-  await page?.close();
-  page = await browser.newPage({ viewport: { width: 1366, height: 768 } });
-  await page.goto(host.address);
-  await closeWelcome(page);
+boardSession({ width: 1366, height: 768 }, (session) => {
+  page = session.page;
 });
 
 const box = (type: string, nth = 0) => page.locator(`.device[data-type="${type}"]`).nth(nth);

@@ -3,36 +3,18 @@
 // no input outside the addressing stage.
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { after, before, beforeEach, describe, test } from "node:test";
+import { describe, test } from "node:test";
 
-import { chromium, type Browser, type Page } from "playwright-core";
+import type { Page } from "playwright-core";
 
-import { findChromium } from "../support/chromium.ts";
-import { closeWelcome } from "../support/welcome.ts";
-import { root, startHost, type RunningHost } from "../support/host.ts";
+import { boardSession } from "../support/board_session.ts";
+import { root } from "../support/host.ts";
 
 const FIXTURE = join(root, "page", "model", "fixtures", "dom_kowalskich.esf");
 
-let host: RunningHost;
-let browser: Browser;
 let page: Page;
-
-before(async () => {
-  host = await startHost();
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update", "--no-first-run"],
-  });
-});
-after(async () => {
-  await browser?.close();
-  await host?.stop();
-});
-beforeEach(async () => {
-  await page?.close();
-  page = await browser.newPage({ viewport: { width: 1366, height: 900 } });
-  await page.goto(host.address);
-  await closeWelcome(page);
+boardSession({ width: 1366, height: 900 }, (session) => {
+  page = session.page;
 });
 
 async function toastSays(text: string): Promise<void> {

@@ -2,34 +2,14 @@
 // its distribution board, a breaker that takes the mains from the KNX supply, cabling a lamp
 // by its ports, the refusals, mounting on the rails and the current while running.
 import assert from "node:assert/strict";
-import { after, before, beforeEach, describe, test } from "node:test";
+import { describe, test } from "node:test";
 
-import { chromium, type Browser, type Page } from "playwright-core";
+import type { Page } from "playwright-core";
 
-import { findChromium } from "../support/chromium.ts";
-import { startHost, type RunningHost } from "../support/host.ts";
-import { closeWelcome } from "../support/welcome.ts";
-
-let host: RunningHost;
-let browser: Browser;
+import { boardSession } from "../support/board_session.ts";
 let page: Page;
-
-before(async () => {
-  host = await startHost();
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update", "--no-first-run"],
-  });
-});
-after(async () => {
-  await browser?.close();
-  await host?.stop();
-});
-beforeEach(async () => {
-  await page?.close();
-  page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
-  await page.goto(host.address);
-  await closeWelcome(page);
+boardSession({ width: 1600, height: 900 }, (session) => {
+  page = session.page;
 });
 
 async function toastSays(text: string): Promise<void> {

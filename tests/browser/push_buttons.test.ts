@@ -2,34 +2,14 @@
 // example installation's button switching its dimmer, the faces locked outside the run stage,
 // a long press that dims while held, and the multi-key form's key chooser.
 import assert from "node:assert/strict";
-import { after, before, beforeEach, describe, test } from "node:test";
+import { describe, test } from "node:test";
 
-import { chromium, type Browser, type Page } from "playwright-core";
+import type { Page } from "playwright-core";
 
-import { findChromium } from "../support/chromium.ts";
-import { startHost, type RunningHost } from "../support/host.ts";
-import { closeWelcome } from "../support/welcome.ts";
-
-let host: RunningHost;
-let browser: Browser;
+import { boardSession } from "../support/board_session.ts";
 let page: Page;
-
-before(async () => {
-  host = await startHost();
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update", "--no-first-run"],
-  });
-});
-after(async () => {
-  await browser?.close();
-  await host?.stop();
-});
-beforeEach(async () => {
-  await page?.close();
-  page = await browser.newPage({ viewport: { width: 1920, height: 1200 } });
-  await page.goto(host.address);
-  await closeWelcome(page);
+boardSession({ width: 1920, height: 1200 }, (session) => {
+  page = session.page;
 });
 
 const button = () => page.locator('.device[data-type="switch1"]');
