@@ -172,3 +172,8 @@ export function splitKnots(knots: readonly Point[], hit: Point): { first: Point[
   if (second.length === 0) second = [{ x: (end.x + hit.x) / 2, y: (end.y + hit.y) / 2 }];
   return { first, second, cut };
 }
+
+// A route point placed by clicking while a route is drawn: on the 10-unit grid, never negative.
+export function snapRoutePoint(at: Point): Point {
+  return { x: Math.max(0, 10 * Math.round(at.x / 10)), y: Math.max(0, 10 * Math.round(at.y / 10)) };
+}

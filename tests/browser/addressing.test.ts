@@ -6,17 +6,13 @@ import { describe, test } from "node:test";
 
 import type { Page } from "playwright-core";
 
-import { boardSession } from "../support/board_session.ts";
+import { boardSession, waitForToast } from "../support/board_session.ts";
 let page: Page;
 boardSession({ width: 1600, height: 900 }, (session) => {
   page = session.page;
 });
 
-async function toastSays(text: string): Promise<void> {
-  await page.waitForFunction((expected) => document.getElementById("toast")?.textContent === expected, text, {
-    timeout: 5000,
-  });
-}
+const toastSays = (text: string) => waitForToast(page, text);
 
 async function add(group: string, type: string): Promise<void> {
   const section = page.locator(`.paletteGroup[data-group="${group}"]`);

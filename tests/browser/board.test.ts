@@ -5,7 +5,7 @@ import { describe, test } from "node:test";
 
 import type { Page } from "playwright-core";
 
-import { boardSession } from "../support/board_session.ts";
+import { boardSession, waitForToast } from "../support/board_session.ts";
 let page: Page;
 boardSession({ width: 1366, height: 768 }, (session) => {
   page = session.page;
@@ -20,11 +20,7 @@ async function position(type: string, nth = 0): Promise<{ x: number; y: number }
   }));
 }
 
-async function toastSays(text: string): Promise<void> {
-  await page.waitForFunction((expected) => document.getElementById("toast")?.textContent === expected, text, {
-    timeout: 5000,
-  });
-}
+const toastSays = (text: string) => waitForToast(page, text);
 
 async function openGroup(group: string): Promise<void> {
   const section = page.locator(`.paletteGroup[data-group="${group}"]`);

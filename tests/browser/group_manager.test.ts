@@ -7,7 +7,7 @@ import { describe, test } from "node:test";
 
 import type { Page } from "playwright-core";
 
-import { boardSession } from "../support/board_session.ts";
+import { boardSession, waitForToast } from "../support/board_session.ts";
 import { root } from "../support/host.ts";
 
 const FIXTURE = join(root, "page", "model", "fixtures", "dom_kowalskich.esf");
@@ -17,11 +17,7 @@ boardSession({ width: 1366, height: 900 }, (session) => {
   page = session.page;
 });
 
-async function toastSays(text: string): Promise<void> {
-  await page.waitForFunction((expected) => document.getElementById("toast")?.textContent === expected, text, {
-    timeout: 5000,
-  });
-}
+const toastSays = (text: string) => waitForToast(page, text);
 
 async function stage(id: string): Promise<void> {
   await page.click(`[data-stage="${id}"]`);

@@ -37,3 +37,10 @@ export function boardSession(viewport: { width: number; height: number }, ready:
     ready({ page, host });
   });
 }
+
+// Waits until the toast at the bottom of the page reads `text`.
+export async function waitForToast(page: Page, text: string): Promise<void> {
+  await page.waitForFunction((expected) => document.getElementById("toast")?.textContent === expected, text, {
+    timeout: 5000,
+  });
+}

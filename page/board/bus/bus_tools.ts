@@ -7,7 +7,7 @@ import { deviceById, wireKey, type Connection, type Point } from "../../model/in
 import { isMainsType } from "../../devices/catalogue.ts";
 import { upkeepJunctionSlots } from "../../model/junction_slots.ts";
 import { allows } from "../../model/stage_rules.ts";
-import { insertRoutePoint, polylineLength } from "../../model/wire_geometry.ts";
+import { insertRoutePoint, polylineLength, snapRoutePoint } from "../../model/wire_geometry.ts";
 import { T } from "../../services/i18n.ts";
 import { toBoard } from "../board_view.ts";
 import { editor, installation } from "../context.ts";
@@ -81,11 +81,7 @@ function onWireLayerPress(event: PointerEvent): void {
 // deselects the wire (a half-made connection stays armed).
 function onEmptyPress(event: PointerEvent): boolean {
   if (editor.step === "bus" && busState.drawnRoute) {
-    const at = toBoard(event.clientX, event.clientY);
-    busState.drawnRoute.points.push({
-      x: Math.max(0, 10 * Math.round(at.x / 10)),
-      y: Math.max(0, 10 * Math.round(at.y / 10)),
-    });
+    busState.drawnRoute.points.push(snapRoutePoint(toBoard(event.clientX, event.clientY)));
     redrawWires();
     return true;
   }

@@ -7,6 +7,7 @@ import { sameRef } from "../../model/ports.ts";
 import { allows } from "../../model/stage_rules.ts";
 import { T } from "../../services/i18n.ts";
 import { toBoard } from "../board_view.ts";
+import { snapRoutePoint } from "../../model/wire_geometry.ts";
 import { editor, installation } from "../context.ts";
 import { isDecisionOpen } from "../dialog.ts";
 import { byId, deviceBoxOf, esc, isTextEntry } from "../dom.ts";
@@ -150,11 +151,7 @@ function onWireLayerPress(event: PointerEvent): void {
 // grid; otherwise it lets go of the selected cable.
 function onEmptyPress(event: PointerEvent): boolean {
   if (editor.step === "power230" && cableState.drawnRoute) {
-    const at = toBoard(event.clientX, event.clientY);
-    cableState.drawnRoute.points.push({
-      x: Math.max(0, 10 * Math.round(at.x / 10)),
-      y: Math.max(0, 10 * Math.round(at.y / 10)),
-    });
+    cableState.drawnRoute.points.push(snapRoutePoint(toBoard(event.clientX, event.clientY)));
     redrawWires();
     return true;
   }
