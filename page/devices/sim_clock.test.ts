@@ -28,10 +28,11 @@ test("timers run in creation order when due, repeating ones without catching up"
   advance(16);
   assert.deepEqual(calls, ["negative"]);
   advance(96);
-  assert.deepEqual(calls, ["negative", "tick@64", "b100", "a100"]);
+  // The repeating timer keeps its grid: due at 50 and 100, seen at the ticks 64 and 112.
+  assert.deepEqual(calls, ["negative", "tick@64", "b100", "a100", "tick@112"]);
   clock.clearTimer(repeating);
   advance(500);
-  assert.equal(calls.length, 4);
+  assert.equal(calls.length, 5);
 });
 
 test("a failing timer is logged and the others still run", () => {
@@ -88,4 +89,26 @@ test("pausing stops time, timers and frames; resuming continues without a jump",
   assert.deepEqual(calls, [112]);
   assert.deepEqual(changes, [true, false]);
   assert.equal(clock.dateNow(), 1_700_000_000_000 + 112);
+});
+
+test("a repeating timer keeps its own grid on the 16 ms scheduler and skips missed periods", () => {
+  const { clock, advance } = fakeClock();
+  let ticks = 0;
+  clock.setInterval(() => ticks++, 100);
+  advance(10_000);
+  assert.equal(ticks, 100, "a 100 ms timer fires 100 times in 10 s");
+
+  // A page that stalls for a second misses periods: one run afterwards, not a burst of ten,
+  // and the grid continues where it was.
+  let real = 0;
+  const stalled = new SimulationClock({ monotonic: () => real, wallClock: () => 0 });
+  const runs: number[] = [];
+  stalled.setInterval(() => runs.push(real), 100);
+  real = 1050;
+  stalled.tick();
+  real = 1090;
+  stalled.tick();
+  real = 1100;
+  stalled.tick();
+  assert.deepEqual(runs, [1050, 1100]);
 });

@@ -100,7 +100,7 @@ export class SimulationClock {
       if (this.paused) return;
       if (!this.timers.has(handle) || timer.due > now) continue;
       if (timer.period === null) this.timers.delete(handle);
-      else timer.due = this.now() + timer.period;
+      else timer.due = nextOnGrid(timer.due, timer.period, now);
       this.run(timer.callback);
     }
     if (this.paused) return;
@@ -125,4 +125,13 @@ export class SimulationClock {
       console.error(error);
     }
   }
+}
+
+// A repeating timer keeps its own grid (due, due + period, …) so a 100 ms ramp really steps
+// every 100 ms on the 16 ms scheduler; periods missed while the page was busy are skipped,
+// never run in a burst.
+function nextOnGrid(due: number, period: number, now: number): number {
+  const next = due + period;
+  if (next > now) return next;
+  return next + (Math.floor((now - next) / period) + 1) * period;
 }
