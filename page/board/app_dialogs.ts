@@ -2,6 +2,7 @@
 import { readBootGlobals } from "../services/boot_globals.ts";
 import { clock } from "./context.ts";
 import { byId } from "./dom.ts";
+import { hideDialog, showDialog } from "./dialog_stack.ts";
 
 interface ProjectKeeping {
   isDirty(): boolean;
@@ -17,10 +18,10 @@ export function setProjectKeeping(next: ProjectKeeping): void {
 }
 
 function open(id: string): void {
-  byId(id).hidden = false;
+  showDialog(byId(id));
 }
 function close(id: string): void {
-  byId(id).hidden = true;
+  hideDialog(byId(id));
 }
 
 async function closeProject(): Promise<void> {

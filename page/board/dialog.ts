@@ -3,6 +3,7 @@
 // a second request while one is open takes over the same dialog, and the first request's
 // answer is then false.
 import { byId, esc } from "./dom.ts";
+import { hideDialog, showDialog } from "./dialog_stack.ts";
 import { T } from "../services/i18n.ts";
 
 export interface DecisionOptions {
@@ -30,12 +31,11 @@ export function decide(options: DecisionOptions): Promise<boolean> {
   confirm.textContent = T(options.confirm ?? "Rozumiem");
   cancel.textContent = options.cancel ? T(options.cancel) : "";
   cancel.hidden = !options.cancel;
-  dialog.hidden = false;
-  confirm.focus();
+  showDialog(dialog, confirm);
   return new Promise((resolve) => {
     pending = (answer) => {
       pending = null;
-      dialog.hidden = true;
+      hideDialog(dialog);
       resolve(answer);
     };
   });

@@ -3,6 +3,7 @@
 // same dialog and the first request's answer is then null.
 import { T } from "../services/i18n.ts";
 import { byId, isTextEntry } from "./dom.ts";
+import { hideDialog, showDialog } from "./dialog_stack.ts";
 
 export interface PromptOptions {
   title: string;
@@ -25,13 +26,12 @@ export function promptText(options: PromptOptions): Promise<string | null> {
   byId("promptCancel").textContent = T(options.cancel ?? "Anuluj");
   const input = byId<HTMLInputElement>("promptInput");
   input.value = options.value;
-  byId("promptDialog").hidden = false;
-  input.focus();
+  showDialog(byId("promptDialog"), input);
   input.select();
   return new Promise((resolve) => {
     pending = (answer) => {
       pending = null;
-      byId("promptDialog").hidden = true;
+      hideDialog(byId("promptDialog"));
       resolve(answer);
     };
   });

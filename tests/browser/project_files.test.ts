@@ -150,6 +150,30 @@ describe("closing with unsaved changes", () => {
     assert.equal(await page.locator("#closeDialog").isHidden(), true);
     assert.equal(await saveState(), "Niezapisane zmiany");
   });
+
+  test("a failed save from the close question shows its failure on top, with the focus", async () => {
+    await page.click("#loadExample");
+    await waitForSaveState("Niezapisane zmiany");
+    await page.click("#closeProgram");
+    await page.waitForSelector("#closeDialog:not([hidden])");
+    choose(join(folder, "no-such-folder", "x.mfknx"));
+    await page.click("#closeSaving");
+    await page.waitForSelector("#decisionDialog:not([hidden])");
+    assert.equal(await page.locator("#decisionTitle").textContent(), "Nie udało się zapisać projektu");
+    // What the learner sees at the centre of the screen is the failure, and it has the focus.
+    const onTop = await page.evaluate(() => {
+      const dialog = document.querySelector("#decisionDialog .dialog")!.getBoundingClientRect();
+      const hit = document.elementFromPoint(dialog.left + dialog.width / 2, dialog.top + 12);
+      return hit?.closest(".dialogBackdrop")?.id ?? "";
+    });
+    assert.equal(onTop, "decisionDialog");
+    assert.equal(await page.evaluate(() => document.activeElement?.id), "decisionConfirm");
+    // Closing it hands the focus back to the close question, still open.
+    await page.click("#decisionConfirm");
+    assert.equal(await page.locator("#closeDialog").isHidden(), false);
+    await page.waitForFunction(() => document.getElementById("closeDialog")!.contains(document.activeElement));
+    assert.equal(await saveState(), "Niezapisane zmiany");
+  });
 });
 
 describe("saving and opening", () => {
