@@ -30,6 +30,7 @@ type DragEndHook = (device: Device, moved: boolean, cancelled: boolean) => void;
 const dragEndHooks: DragEndHook[] = [];
 type HeadDragProvider = (event: PointerEvent, device: Device, box: HTMLElement) => Tool | null;
 const headDragProviders: HeadDragProvider[] = [];
+const deviceChosenHooks: Array<(device: Device) => void> = [];
 
 // A press on the empty board goes to these first (placing a route point, deselecting a wire);
 // a hook that returns true takes the press.
@@ -39,6 +40,11 @@ export function onEmptyBoardPress(hook: BoardPressHook): void {
 // After a single device drag (a junction dropped on a wire is split into it).
 export function onDeviceDragEnd(hook: DragEndHook): void {
   dragEndHooks.push(hook);
+}
+// A press on a device makes it what the learner chose last: tools with a selection of their
+// own (a bus wire, a 230 V cable) drop it, so the Delete key never removes something else.
+export function onDeviceChosen(hook: (device: Device) => void): void {
+  deviceChosenHooks.push(hook);
 }
 // Devices that move their own way (apparatus on DIN rails, a distribution board carrying its
 // apparatus) get the head press first; a provider that returns a tool takes the drag.
@@ -261,6 +267,7 @@ function onPointerDown(event: PointerEvent): void {
 
   const device = deviceById(installation, box.dataset.deviceId);
   if (!device) return;
+  for (const hook of deviceChosenHooks) hook(device);
   const onHead = target.closest(".deviceHead") !== null && !isControl(target);
   // A junction is gripped by its whole body, and moves only where the bus is laid out.
   const junction = device.type === "junction";

@@ -84,6 +84,27 @@ describe("wiring the bus", () => {
     assert.equal(await wireCount(), 0);
   });
 
+  test("Delete acts on what was chosen last: a device pressed after a new wire, then the wire again", async () => {
+    await setupThreeDevices();
+    await terminal("d1").click();
+    await terminal("d2").click();
+    assert.equal(await wireCount(), 1);
+    // The new wire is selected; pressing a device makes the device the choice.
+    await page.locator('.device[data-device-id="d3"] .deviceHead').click();
+    await page.keyboard.press("Delete");
+    await toastSays("Usunięto zaznaczone urządzenie");
+    assert.equal(await page.locator('.device[data-device-id="d3"]').count(), 0);
+    assert.equal(await wireCount(), 1);
+    // Choosing the wire after a device makes the wire the choice.
+    await page.locator('.device[data-device-id="d2"] .deviceHead').click();
+    const point = await pointOnWire(0, 0.5);
+    await page.mouse.click(point.x, point.y);
+    await page.keyboard.press("Delete");
+    await toastSays("Usunięto zaznaczony przewód");
+    assert.equal(await wireCount(), 0);
+    assert.equal(await page.locator(".device").count(), 2);
+  });
+
   test("pressing a wire adds a route point there", async () => {
     await setupThreeDevices();
     await terminal("d1").click();

@@ -15,7 +15,7 @@ import { decide } from "../dialog.ts";
 import { byId, deviceBoxOf, esc } from "../dom.ts";
 import { editMade } from "../edits.ts";
 import { onDeleteKey } from "../keyboard.ts";
-import { onEmptyBoardPress } from "../pointer_tools.ts";
+import { onDeviceChosen, onEmptyBoardPress } from "../pointer_tools.ts";
 import { onRender, render } from "../render.ts";
 import { onStageLeave } from "../stages.ts";
 import { toast } from "../toast.ts";
@@ -271,6 +271,11 @@ export function installBusTools(): void {
   byId("deviceLayer").addEventListener("click", onTerminalClick);
   onEmptyBoardPress(onEmptyPress);
   onDeleteKey(() => deleteSelectedWire());
+  onDeviceChosen(() => {
+    if (busState.selectedWire < 0) return;
+    busState.selectedWire = -1;
+    redrawWires();
+  });
   document.addEventListener("keydown", (event) => {
     if (event.key === "Escape" && editor.step === "bus" && (busState.connectStart || busState.drawnRoute)) {
       dropHalfMadeConnection();
