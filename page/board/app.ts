@@ -15,8 +15,8 @@ import { installFreezeControl } from "./freeze_control.ts";
 import { onBoardCleared, onDeviceRemoved } from "./editing.ts";
 import { boardSim, telegramEngine } from "./sim_host.ts";
 import { clearFlights } from "./telegram_animation.ts";
-import { monitorLog } from "../devices/monitor_log.ts";
-import { setChecklistSources } from "./props_panel.ts";
+import { monitorLog, onMonitorChange } from "../devices/monitor_log.ts";
+import { refreshChecklist, setChecklistSources } from "./props_panel.ts";
 import { installDecisionDialog } from "./dialog.ts";
 import { installCouplerActions } from "./coupler_actions.ts";
 import { installDeviceActions } from "./device_actions.ts";
@@ -131,6 +131,7 @@ export function startBoard(): void {
   });
   onDeviceRemoved((device) => behaviourOf(device.type).stop?.(device, boardSim()));
   setChecklistSources({ telegramSent: () => monitorLog.logs.length > 0 });
+  onMonitorChange(refreshChecklist);
 
   onRender("after", () => {
     redrawWires();

@@ -82,6 +82,8 @@ export function newBoard(): void {
 export function loadExample(): void {
   for (const hook of clearHooks) hook();
   clearBoard(installation);
+  // The example is a project of its own: the last one's telegrams do not belong to it.
+  clearMonitor();
   installation.groups = [{ ga: "1/0/1", name: "Światło sufitowe", dpt: "1.001" }];
   editor.selected = null;
   editor.multiSelection = [];

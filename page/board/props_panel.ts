@@ -2,6 +2,7 @@
 import { countsAsConnected } from "../model/bus_live.ts";
 import { liveDeviceIds } from "./render.ts";
 import { deviceById } from "../model/installation.ts";
+import { carriesGroupObjects, carriesIndividualAddress } from "../devices/catalogue.ts";
 import { T } from "../services/i18n.ts";
 import { editor, installation } from "./context.ts";
 import { byId, esc } from "./dom.ts";
@@ -43,6 +44,8 @@ export function checklist(): ChecklistRow[] {
   const devices = installation.devices;
   const others = devices.filter((d) => d.type !== "power");
   const hasPower = devices.some((d) => d.type === "power");
+  const addressed = devices.filter((d) => carriesIndividualAddress(d.type));
+  const linked = devices.filter((d) => carriesGroupObjects(d.type));
   const live = liveDeviceIds();
   const row = (text: string, done: boolean): ChecklistRow => ({ text, state: done ? "done" : "open" });
   const rows = [
@@ -53,13 +56,12 @@ export function checklist(): ChecklistRow[] {
       hasPower && others.length > 0 && others.every((d) => countsAsConnected(d.type) || live.has(d.id)),
     ),
     row("Ustawiono parametry", others.length > 0),
-    row("Nadano adresy indywidualne", others.length > 0 && others.every((d) => INDIVIDUAL_ADDRESS.test(d.ia))),
+    // Only devices that can carry an address or objects count: the distribution board, its
+    // breakers and the 230 V loads never get either, and must not keep the lesson open.
+    row("Nadano adresy indywidualne", addressed.length > 0 && addressed.every((d) => INDIVIDUAL_ADDRESS.test(d.ia))),
     row(
       "Przypisano adresy grupowe",
-      others.filter((d) => d.type !== "ipInterface").length > 0 &&
-        others
-          .filter((d) => d.type !== "ipInterface")
-          .every((d) => d.objects.length > 0 && d.objects.every((o) => o.gas.length > 0)),
+      linked.length > 0 && linked.every((d) => d.objects.length > 0 && d.objects.every((o) => o.gas.length > 0)),
     ),
     row("Wysłano telegram testowy", telegramSent()),
   ];
@@ -71,7 +73,12 @@ export function checklist(): ChecklistRow[] {
   return rows;
 }
 
+// What the drawn checklist says about the telegram log, so a telegram redraws it only when
+// the row's tick changes.
+let telegramRowShown = false;
+
 function checklistHtml(): string {
+  telegramRowShown = telegramSent();
   const marks = { done: "✓", open: "○", fault: "!" };
   return (
     `<div class="checklist"><div class="panelCaption">${esc(T("POSTĘP PROJEKTU"))}</div><ul>` +
@@ -80,6 +87,14 @@ function checklistHtml(): string {
       .join("") +
     `</ul></div>`
   );
+}
+
+// The checklist alone, brought up to date in place (a logged telegram ticks its row at once,
+// without redrawing the panel around a half-typed group address).
+export function refreshChecklist(): void {
+  if (telegramSent() === telegramRowShown) return;
+  const current = byId("propsBody").querySelector(".checklist");
+  if (current) current.outerHTML = checklistHtml();
 }
 
 export function renderProps(): void {

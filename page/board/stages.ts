@@ -6,6 +6,7 @@ import { clock, editor, installation } from "./context.ts";
 import { byId, esc } from "./dom.ts";
 import { render } from "./render.ts";
 import { START_TEXTS, STAGE_TEXTS } from "./stage_texts.ts";
+import { clearStatusMessage } from "./toast.ts";
 
 type StageHook = (next: StageId, previous: StageId) => void;
 const leaveHooks: StageHook[] = [];
@@ -46,6 +47,8 @@ export function setStep(requested: StageId): void {
     for (const hook of enterRunningHooks) hook(next, previous);
   }
 
+  // A notice about the last stage's work does not describe the next one.
+  if (next !== previous) clearStatusMessage();
   editor.step = next;
   editor.stageChanged = true;
   editor.selected = null;

@@ -18,17 +18,14 @@ export function busIsLive(): boolean {
 
 export function updateStatus(): void {
   const supplies = installation.devices.filter((d) => d.type === "power");
-  const live = busIsLive();
+  // A supply without its own 230 V gives no 29 V, however well the bus is wired: the header
+  // and the status bar tell the same truth.
+  const lineFailure = supplies.length > 0 && !supplies.some((d) => devicePowered(installation, d));
+  const live = !lineFailure && busIsLive();
   const badge = byId("busBadge");
   badge.classList.toggle("live", live);
-  let text = live ? "29 V DC · aktywna" : "Brak zasilania lub przerwa";
-  if (supplies.length > 0 && !supplies.some((d) => devicePowered(installation, d))) {
-    text = "AWARIA ZASILANIA LINII KNX";
-    badge.classList.remove("live");
-    badge.classList.add("fault");
-  } else {
-    badge.classList.remove("fault");
-  }
+  badge.classList.toggle("fault", lineFailure);
+  const text = lineFailure ? "AWARIA ZASILANIA LINII KNX" : live ? "29 V DC · aktywna" : "Brak zasilania lub przerwa";
   byId("busBadgeText").textContent = T(text);
   byId("statusDot").classList.toggle("on", live);
   byId("statusPower").textContent = live ? `${T("Zasilanie: ")}29 V DC` : T("Zasilanie: brak");

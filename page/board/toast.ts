@@ -1,11 +1,16 @@
 // The toast: a one-line notice at the bottom of the page for 1,600 ms, also copied into the
 // status bar's message field. The usual way an operation reports a refusal or a result.
+// The status bar keeps the notice a little longer, so it can still be read after the toast
+// has gone, but never so long that it describes something long past ("Dodano: …" through a
+// whole wiring session); a change of stage clears it at once.
 import { clock } from "./context.ts";
 import { byId } from "./dom.ts";
 import { T } from "../services/i18n.ts";
 
 const SHOWN_MS = 1600;
+const STATUS_KEPT_MS = 6000;
 let hideTimer: number | null = null;
+let statusTimer: number | null = null;
 
 // `text` is Polish; it is translated here.
 export function toast(text: string): void {
@@ -14,11 +19,19 @@ export function toast(text: string): void {
   element.textContent = shown;
   element.classList.add("visible");
   byId("statusMessage").textContent = shown;
+  clock().clearTimer(statusTimer);
+  statusTimer = clock().setTimeout(clearStatusMessage, STATUS_KEPT_MS);
   clock().clearTimer(hideTimer);
   hideTimer = clock().setTimeout(() => {
     element.classList.remove("visible");
     hideTimer = null;
   }, SHOWN_MS);
+}
+
+export function clearStatusMessage(): void {
+  clock().clearTimer(statusTimer);
+  statusTimer = null;
+  byId("statusMessage").textContent = "";
 }
 
 // A notice over the board that stays longer (the render error).

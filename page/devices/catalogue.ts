@@ -6,11 +6,15 @@ export interface DeviceTypeInfo {
   readonly width: number;
   // Equipment of the 230 V layer: named in the interface language, no objects, no address.
   readonly mains?: boolean;
+  // false: the type never has an individual address (supply, junction, label).
+  readonly individualAddress?: false;
+  // false: the type never has communication objects, so never a group address.
+  readonly groupObjects?: false;
 }
 
 export const TYPES = {
-  power: { name: "Zasilacz KNX", icon: "⎓", width: 140 },
-  ipInterface: { name: "Interfejs IP KNX", icon: "⇄", width: 190 },
+  power: { name: "Zasilacz KNX", icon: "⎓", width: 140, individualAddress: false, groupObjects: false },
+  ipInterface: { name: "Interfejs IP KNX", icon: "⇄", width: 190, groupObjects: false },
   switch1: { name: "Przycisk KNX", icon: "▯", width: 182 },
   multiSwitch: { name: "Przycisk wieloklawiszowy", icon: "▦", width: 290 },
   presence: { name: "Czujnik obecności", icon: "◉", width: 200 },
@@ -25,9 +29,9 @@ export const TYPES = {
   radiator: { name: "Grzejnik", icon: "♨", width: 205 },
   aircon: { name: "Klimatyzator", icon: "❄", width: 215 },
   infoPanel: { name: "Panel informacyjny", icon: "▣", width: 210 },
-  junction: { name: "Kostka przyłączeniowa", icon: "⊞", width: 62 },
-  coupler: { name: "Sprzęgło liniowe/obszarowe", icon: "⇄", width: 235 },
-  textLabel: { name: "Etykieta / opis", icon: "T", width: 260 },
+  junction: { name: "Kostka przyłączeniowa", icon: "⊞", width: 62, individualAddress: false, groupObjects: false },
+  coupler: { name: "Sprzęgło liniowe/obszarowe", icon: "⇄", width: 235, groupObjects: false },
+  textLabel: { name: "Etykieta / opis", icon: "T", width: 260, individualAddress: false, groupObjects: false },
   thermostat: { name: "Regulator temperatury", icon: "◫", width: 235 },
   clock: { name: "Zegar KNX", icon: "◷", width: 235 },
   scene: { name: "Scena KNX", icon: "▦", width: 240 },
@@ -56,4 +60,16 @@ export function typeInfo(type: string): DeviceTypeInfo {
 
 export function isMainsType(type: string): boolean {
   return isDeviceType(type) && (TYPES[type] as DeviceTypeInfo).mains === true;
+}
+
+// Whether a device of this type can be given an individual address.
+export function carriesIndividualAddress(type: string): boolean {
+  if (!isDeviceType(type) || isMainsType(type)) return false;
+  return (TYPES[type] as DeviceTypeInfo).individualAddress !== false;
+}
+
+// Whether a device of this type has communication objects that take group addresses.
+export function carriesGroupObjects(type: string): boolean {
+  if (!isDeviceType(type) || isMainsType(type)) return false;
+  return (TYPES[type] as DeviceTypeInfo).groupObjects !== false;
 }
