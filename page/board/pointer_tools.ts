@@ -10,7 +10,7 @@ import { deviceScale } from "./device_box.ts";
 import { byId, deviceBoxOf, isControl } from "./dom.ts";
 import { editMade } from "./edits.ts";
 import { renderProps } from "./props_panel.ts";
-import { render } from "./render.ts";
+import { invalidateBox, render } from "./render.ts";
 import { resizeBoard, toBoard } from "./board_view.ts";
 import { syncScaleField } from "./scale_field.ts";
 import { toast } from "./toast.ts";
@@ -62,11 +62,17 @@ function refreshMarks(): void {
   const members = new Set(editor.multiSelection);
   for (const box of byId("deviceLayer").querySelectorAll<HTMLElement>(".device[data-device-id]")) {
     const id = box.dataset.deviceId!;
-    box.classList.toggle("selected", id === editor.selected);
-    box.classList.toggle("multiSelected", members.has(id) && id !== editor.selected);
+    const selected = id === editor.selected;
+    const multi = members.has(id) && !selected;
     const z = editor.zOrder.get(id);
     const fixed = box.dataset.type === "distributionBoard" || box.dataset.mounted !== undefined;
-    if (z !== undefined && !fixed) box.style.zIndex = String(z);
+    const zIndex = z !== undefined && !fixed ? String(z) : box.style.zIndex;
+    if (box.classList.contains("selected") === selected && box.classList.contains("multiSelected") === multi && box.style.zIndex === zIndex) continue;
+    box.classList.toggle("selected", selected);
+    box.classList.toggle("multiSelected", multi);
+    box.style.zIndex = zIndex;
+    // The box no longer matches the markup it was built from.
+    invalidateBox(id);
   }
   syncScaleField();
 }
@@ -76,6 +82,9 @@ function placeBox(device: Device): void {
   if (box) {
     box.style.left = `${device.x}px`;
     box.style.top = `${device.y}px`;
+    // Moved in place: the next render must not take the old markup for the current box (an
+    // undo puts the device back where the markup says it was).
+    invalidateBox(device.id);
   }
 }
 

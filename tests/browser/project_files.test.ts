@@ -135,6 +135,34 @@ describe("save state and undo", () => {
   });
 });
 
+describe("undo after opening a file", () => {
+  test("a drag after opening a project is undone on the board, not only in the model", async () => {
+    await page.click("#loadExample");
+    const path = join(folder, "Undo.mfknx");
+    await saveTo(path);
+    await page.click("#newBoard");
+    await openFile("Undo.mfknx", readFileSync(path, "utf8"));
+    await dismissWarning();
+    await page.waitForFunction(() => document.querySelectorAll('.device[data-type="switch1"]').length === 1);
+    await waitForSaveState("Projekt zapisany");
+    await page.click('[data-stage="devices"]');
+    const start = await position("switch1");
+    await dragHead("switch1", -60, 80);
+    assert.notDeepEqual(await position("switch1"), start);
+    await waitForSaveState("Niezapisane zmiany");
+    await page.keyboard.press("Control+z");
+    await waitForSaveState("Projekt zapisany");
+    await page.waitForFunction(
+      (p) => {
+        const el = document.querySelector<HTMLElement>('.device[data-type="switch1"]');
+        return el !== null && Number.parseFloat(el.style.left) === p.x && Number.parseFloat(el.style.top) === p.y;
+      },
+      start,
+      { timeout: 5000 },
+    );
+  });
+});
+
 describe("closing with unsaved changes", () => {
   test("the close command asks on a dirty project, and a cancelled save there keeps the page usable", async () => {
     await page.click("#loadExample");

@@ -43,6 +43,12 @@ async function monitorRows(count: number): Promise<string[]> {
   return page.locator("#monitorRows .monitorRow .mDesc").allTextContents();
 }
 
+async function checklistRow(text: string): Promise<string> {
+  return page
+    .locator(".checklist li", { hasText: text })
+    .evaluate((li) => (li.classList.contains("done") ? "done" : li.classList.contains("fault") ? "fault" : "open"));
+}
+
 async function hold(which: "up" | "down"): Promise<void> {
   const box = (await side(which).boundingBox())!;
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
@@ -53,10 +59,24 @@ describe("push-button and dimmer", () => {
   test("in the run stage the upper side switches the dimmer on and the lower side off", async () => {
     await page.click("#loadExample");
     await stage("run");
+    // The example's distribution board, breakers and lamp carry no address and do not hold the
+    // row open; no telegram has been sent yet.
+    assert.deepEqual(await checklistRow("Nadano adresy indywidualne"), "done");
+    assert.deepEqual(await checklistRow("Wysłano telegram testowy"), "open");
     await side("up").scrollIntoViewIfNeeded();
     await hold("up");
     await page.waitForSelector('.device[data-type="switch1"] .rockerSide.up.held');
     await page.mouse.up();
+    // The row ticks as the telegram is logged, not at some later redraw.
+    await page.waitForSelector("#monitorRows .monitorRow");
+    await page.waitForFunction(
+      () =>
+        [...document.querySelectorAll(".checklist li")].some(
+          (li) => li.textContent?.includes("Wysłano telegram testowy") && li.classList.contains("done"),
+        ),
+      undefined,
+      { timeout: 2000 },
+    );
     await waitForLevel("level === 100");
     assert.equal(await button().locator(".rockerCaption").textContent(), "PRZEŁĄCZNIK ZAŁĄCZONY");
     assert.equal(await button().locator(".rockerSide.held").count(), 0);

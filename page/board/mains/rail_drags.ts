@@ -33,7 +33,7 @@ import { deviceScale } from "../device_box.ts";
 import { byId } from "../dom.ts";
 import { editMade } from "../edits.ts";
 import { onHeadDrag, type Tool } from "../pointer_tools.ts";
-import { render } from "../render.ts";
+import { invalidateBox, render } from "../render.ts";
 import { toast } from "../toast.ts";
 import { redrawWires } from "../wire_layer.ts";
 import { drawnWidth } from "./box_sizes.ts";
@@ -53,6 +53,7 @@ function placeBox(device: Device): void {
   if (!box) return;
   box.style.left = `${device.x}px`;
   box.style.top = `${device.y}px`;
+  invalidateBox(device.id);
   if (mountBoard(installation, device)) {
     const { width, height } = mountedSize(installation, device);
     box.style.width = `${drawnWidth(installation, device)}px`;
@@ -145,6 +146,7 @@ function startRailDrag(event: PointerEvent, device: Device, box: HTMLElement): T
   editor.selected = device.id;
   box.classList.add("selected", "dragging");
   box.style.zIndex = String(DRAGGED_ON_RAILS_Z);
+  invalidateBox(device.id);
   box.setPointerCapture(event.pointerId);
 
   const restore = () => {
