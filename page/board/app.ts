@@ -6,7 +6,7 @@ import { renameCouplers } from "../model/couplers.ts";
 import { allows } from "../model/stage_rules.ts";
 import { isStageId } from "../model/stages.ts";
 import { completeCouplerSides } from "../model/topology.ts";
-import { clock, editor, installation, setClock } from "./context.ts";
+import { clock, editor, installation, setClock, view } from "./context.ts";
 import { startBrowserClock } from "./browser_clock.ts";
 import { installBusTools } from "./bus/bus_tools.ts";
 import { installMains } from "./mains/install.ts";
@@ -17,6 +17,7 @@ import { boardSim, telegramEngine } from "./sim_host.ts";
 import { clearFlights } from "./telegram_animation.ts";
 import { monitorLog, onMonitorChange } from "../devices/monitor_log.ts";
 import { refreshChecklist, setChecklistSources } from "./props_panel.ts";
+import { installFieldCommit } from "./field_commit.ts";
 import { installDecisionDialog } from "./dialog.ts";
 import { installCouplerActions } from "./coupler_actions.ts";
 import { installDeviceActions } from "./device_actions.ts";
@@ -79,6 +80,12 @@ function installPalette(): void {
     if (!type || !allows(editor.step, "addDevices")) return;
     event.preventDefault();
     const point = toBoard(event.clientX, event.clientY);
+    // A drop near or below the board's lower or right edge grows the board, so the device
+    // lands where it was dropped instead of being pushed back inside.
+    view.extent = {
+      width: Math.max(view.extent.width, point.x + typeInfo(type).width / 2 + 8),
+      height: Math.max(view.extent.height, point.y + 95),
+    };
     // The head's centre lands under the pointer; a junction's centre does.
     if (type === "junction") addDevice(type, point.x - 31, point.y - 25);
     else addDevice(type, point.x - typeInfo(type).width / 2, point.y - 55);
@@ -102,6 +109,7 @@ function installHeader(): void {
 
 export function startBoard(): void {
   setClock(startBrowserClock());
+  installFieldCommit();
   assertBehaviourComplete();
   assertViewsComplete();
 
@@ -142,7 +150,9 @@ export function startBoard(): void {
     refreshStageNav();
     applyStagePolicy();
   });
-  window.addEventListener("resize", () => resizeBoard());
+  // The board always fills its viewport, also when the header or the monitor change the
+  // viewport's size without a window resize.
+  new ResizeObserver(() => resizeBoard()).observe(byId("boardViewport"));
   // A far box laid out for the first time (scrolled into view) moves its terminals: the wires
   // to it follow on the next frame.
   let redrawQueued = false;

@@ -80,6 +80,23 @@ describe("placing devices", () => {
     await toastSays("Projekt może zawierać jeden interfejs IP");
     assert.equal(await page.locator('.device[data-type="ipInterface"]').count(), 1);
   });
+
+  test("the board fills its viewport, and a drop at its lower edge lands under the pointer", async () => {
+    const sizes = await page.evaluate(() => ({
+      board: document.getElementById("board")!.offsetHeight,
+      viewport: document.getElementById("boardViewport")!.clientHeight,
+    }));
+    assert.ok(sizes.board >= sizes.viewport, JSON.stringify(sizes));
+    await openGroup("actuators");
+    const viewport = (await page.locator("#boardViewport").boundingBox())!;
+    const board = (await page.locator("#board").boundingBox())!;
+    await page.dragAndDrop('[data-palette-type="relay1"]', "#boardViewport", {
+      targetPosition: { x: 300, y: viewport.height - 6 },
+    });
+    await toastSays("Dodano: Przekaźnik KNX");
+    const placed = await position("relay1");
+    assert.ok(Math.abs(placed.y - (viewport.y + viewport.height - 6 - board.y - 55)) <= 1, `y ${placed.y}`);
+  });
 });
 
 describe("selecting, moving and deleting", () => {

@@ -122,6 +122,28 @@ describe("the example installation", () => {
   });
 });
 
+describe("the 230 V panel", () => {
+  test("a typed value is kept when the learner presses elsewhere without Enter", async () => {
+    await page.click("#loadExample");
+    await page.click('[data-stage="power230"]');
+    const field = (key: string) => page.locator(`[data-mains-field="${key}"]`);
+    // A designation typed for QF1, then a press on QF2: the text stays with QF1.
+    await box("d2").locator(".deviceHead").first().click();
+    await field("designation").fill("QF9");
+    await box("d3").locator(".deviceHead").first().click();
+    assert.equal(await field("designation").inputValue(), "QF2");
+    await box("d2").locator(".deviceHead").first().click();
+    assert.equal(await field("designation").inputValue(), "QF9");
+    // The board's module count, then a press on the empty board.
+    await box("d1").locator(".deviceHead").first().click();
+    await field("modules").fill("20");
+    const viewport = (await page.locator("#boardViewport").boundingBox())!;
+    await page.mouse.click(viewport.x + viewport.width - 40, viewport.y + viewport.height - 40);
+    await box("d1").locator(".deviceHead").first().click();
+    assert.equal(await field("modules").inputValue(), "20");
+  });
+});
+
 describe("cabling", () => {
   async function boardAndLamp(): Promise<void> {
     await drop("mains", "distributionBoard", 320, 120); // d1
