@@ -2,7 +2,7 @@
 import { startBoard } from "./board/app.ts";
 import { installAppDialogs, showWelcome } from "./board/app_dialogs.ts";
 import { installConnectPanel } from "./board/connect_panel.ts";
-import { initBridge } from "./services/host_link.ts";
+import { initBridge } from "./board/host_link_board.ts";
 
 startBoard();
 installConnectPanel();

@@ -2,13 +2,7 @@
 // label and badge, and the close command.
 import { STAGE_IDS } from "../model/stages.ts";
 import { isValidIndividualAddress } from "../model/individual_address.ts";
-import {
-  checkBridge,
-  currentBridgeIp,
-  link,
-  onLinkState,
-  setBridgeIp,
-} from "../services/host_link.ts";
+import { hostLink, link } from "./host_link_board.ts";
 import { readBootGlobals } from "../services/boot_globals.ts";
 import { T } from "../services/i18n.ts";
 import { clock, installation } from "./context.ts";
@@ -32,7 +26,7 @@ function panelHtml(): string {
     `<p>${esc(T("Uruchom lokalny KNX Bridge na komputerze. Telefon i komputer muszą znajdować się w tej samej sieci."))}</p>` +
     `<label class="connectField"><span>${esc(T("Adres komputera"))}</span><input id="bridgeIp" placeholder="${esc(
       T("np. 192.168.1.20"),
-    )}" value="${esc(currentBridgeIp())}"></label>` +
+    )}" value="${esc(hostLink.currentBridgeIp())}"></label>` +
     `<label class="connectField"><span>${esc(T("Port KNXnet/IP"))}</span><input value="3671" readonly></label>` +
     `<button type="button" id="bridgeCheck">${esc(T("Sprawdź lokalny Bridge"))}</button>` +
     `<div id="bridgeState"><span></span></div>` +
@@ -56,7 +50,7 @@ function showState(): void {
     const device = installation.devices.find((d) => d.id === box.dataset.deviceId);
     const line = box.querySelector(".deviceSub");
     if (!device || !line) continue;
-    const ip = currentBridgeIp();
+    const ip = hostLink.currentBridgeIp();
     line.textContent =
       link.bridgeConnected && ip
         ? `${isValidIndividualAddress(device.ia) ? device.ia : "—"} · IP: ${ip}`
@@ -83,17 +77,17 @@ export function installConnectPanel(): void {
     const button = (event.target as Element).closest<HTMLButtonElement>("#bridgeCheck");
     if (!button) return;
     button.disabled = true;
-    void checkBridge().finally(() => {
+    void hostLink.checkBridge().finally(() => {
       button.disabled = false;
     });
   });
   panel.addEventListener("input", (event) => {
     const input = event.target as HTMLInputElement;
-    if (input.id === "bridgeIp") setBridgeIp(input.value.trim());
+    if (input.id === "bridgeIp") hostLink.setBridgeIp(input.value.trim());
   });
-  onLinkState(() => {
+  hostLink.onLinkState(() => {
     const input = document.getElementById("bridgeIp") as HTMLInputElement | null;
-    if (input && document.activeElement !== input && input.value !== currentBridgeIp()) input.value = currentBridgeIp();
+    if (input && document.activeElement !== input && input.value !== hostLink.currentBridgeIp()) input.value = hostLink.currentBridgeIp();
     showState();
   });
   showState();

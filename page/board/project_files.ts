@@ -6,7 +6,7 @@ import { clearMonitor } from "../devices/monitor_log.ts";
 import { checkProjectData, applyProjectData, MESSAGES, projectData } from "../model/project_document.ts";
 import { readBootGlobals } from "../services/boot_globals.ts";
 import { getLanguage, T } from "../services/i18n.ts";
-import { syncDiagnosticDevices } from "../services/host_link.ts";
+import { syncDiagnosticDevices } from "./host_link_board.ts";
 import { clock, editor, installation } from "./context.ts";
 import { decide } from "./dialog.ts";
 import { byId } from "./dom.ts";

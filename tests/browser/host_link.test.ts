@@ -1,12 +1,15 @@
 // The whole chain: the real host, the page in headless Chromium and knxd as a KNX tool
 // tunnelling into the gateway.
 import assert from "node:assert/strict";
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import { chromium, type Browser, type Page } from "playwright-core";
 
 import { findChromium } from "../support/chromium.ts";
-import { rawRequest, startHost, waitFor, type RunningHost } from "../support/host.ts";
+import { rawRequest, root, startHost, waitFor, type RunningHost } from "../support/host.ts";
 import { knxdAvailable, startKnxd, type KnxdClient } from "../support/knxd.ts";
 import { closeWelcome } from "../support/welcome.ts";
 
@@ -101,5 +104,64 @@ describe("the host link with a real KNX tool", { skip: knxdAvailable() ? false :
     await waitFor("the gateway to be inactive", async () => ((await health()).knx_active === false ? true : undefined));
     assert.equal((await health()).clients, 0);
     await page.waitForFunction(() => document.querySelector("#bridgeState span")?.textContent === "Bridge nieaktywny poza etapem Uruchomienie");
+  });
+});
+
+describe("a burst of presses on the board", { skip: knxdAvailable() ? false : "knxd is not installed" }, () => {
+  let knxd: KnxdClient;
+
+  before(async () => {
+    host = await startHost();
+    browser = await chromium.launch({ executablePath: findChromium(), args: ["--disable-gpu", "--no-first-run"] });
+    page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
+    await page.goto(host.address);
+    await closeWelcome(page);
+    // Wires and devices faded out in the run view: telegrams arrive at once, so presses follow
+    // each other as fast as a learner can click.
+    const project = JSON.parse(readFileSync(join(root, "page/model/fixtures/example.mfknx"), "utf8"));
+    project.visualLayout176 = { technicalTransparency: 100, graphicalTransparency: 100 };
+    const file = join(mkdtempSync(join(tmpdir(), "knxlab-burst-")), "instant.mfknx");
+    writeFileSync(file, JSON.stringify(project));
+    await page.setInputFiles("#projectFile", file);
+    await page.waitForFunction(() => document.querySelectorAll(".device").length > 0);
+    if (await page.locator("#decisionDialog").isVisible()) await page.click("#decisionConfirm");
+    await page.click('[data-stage="run"]');
+    await waitFor("the gateway to be active", async () => ((await health()).knx_ready === true ? true : undefined));
+    knxd = await startKnxd(Number((await health()).knx_port));
+    await waitFor("the tool to be connected", async () => (Number((await health()).clients) > 0 ? true : undefined));
+  });
+  after(async () => {
+    await knxd?.stop();
+    await browser?.close();
+    await host?.stop();
+  });
+
+  test("a hundred presses reach the tool in order, and the tool's writes still reach the board", async () => {
+    const monitor = knxd.listen(["groupsocketlisten"]);
+    try {
+      const up = page.locator('.device[data-type="switch1"] [data-rocker][data-side="up"]');
+      const down = page.locator('.device[data-type="switch1"] [data-rocker][data-side="down"]');
+      await up.scrollIntoViewIfNeeded();
+      for (let i = 0; i < 100; i++) await (i % 2 === 0 ? up : down).click({ delay: 0 });
+      const sent = await page.locator("#monitorRows .monitorRow", { hasText: "1.1.10" }).count();
+      assert.ok(sent >= 50, `${sent} presses sent`);
+      const writes = () => monitor.output().split("\n").filter((l) => l.includes("from 1.1.10") && l.includes("1/0/1"));
+      await waitFor(`${sent} writes at the tool`, () => (writes().length >= sent ? true : undefined), 20000);
+      // The board's rows are newest first; the tool saw them oldest first.
+      const values = (await page.locator("#monitorRows .monitorRow", { hasText: "1.1.10" }).locator(".mDesc").allTextContents())
+        .reverse()
+        .map((text) => (/ 1 /.test(text) || text.includes("wartość 1") ? "01" : "00"));
+      const seen = writes().map((l) => (/ 01\s*$/.test(l) ? "01" : "00"));
+      assert.deepEqual(seen.slice(0, values.length), values);
+    } finally {
+      monitor.stop();
+    }
+    await knxd.tool(["groupswrite", "1/0/1", "1"]);
+    await page.waitForFunction(
+      () => [...document.querySelectorAll("#monitorRows .monitorRow")].some((row) => /1\.1\.24\d/.test(row.textContent ?? "")),
+      undefined,
+      { timeout: 10000 },
+    );
+    assert.match((await page.textContent("#bridgeState span")) ?? "", /^Bridge połączony/);
   });
 });
