@@ -28,7 +28,7 @@ import { installEditHistory } from "./edit_history.ts";
 import { installKeyboard } from "./keyboard.ts";
 import { PALETTE_DRAG_TYPE, renderPalette, toggleGroup } from "./palette.ts";
 import { installPointerTools } from "./pointer_tools.ts";
-import { installProjectFiles } from "./project_files.ts";
+import { installProjectFiles, replaceProject } from "./project_files.ts";
 import { readBootGlobals } from "../services/boot_globals.ts";
 import { installPushButtonControls } from "./push_button_controls.ts";
 import { renderProps } from "./props_panel.ts";
@@ -176,5 +176,8 @@ export function startBoard(): void {
   showStageTexts();
   render();
   // The empty board of a fresh page counts as saved.
-  installEditHistory({ standalone: readBootGlobals().autonomous });
+  installEditHistory({
+    standalone: readBootGlobals().autonomous,
+    restore: (document) => replaceProject(document, { restoring: true }),
+  });
 }

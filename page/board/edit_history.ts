@@ -8,7 +8,6 @@ import { clock, installation } from "./context.ts";
 import { byId, isTextEntry } from "./dom.ts";
 import { onEdit } from "./edits.ts";
 import { HistorySteps } from "./history_steps.ts";
-import { replaceProject } from "./project_files.ts";
 
 export const HISTORY_LIMIT = 100;
 const SAMPLE_MS = 500;
@@ -21,6 +20,8 @@ let pointerEditing = false;
 let closeAllowed = false;
 let standalone = false;
 let recordQueued = false;
+// Puts a snapshot back on the board; the project files hand it over at start.
+let restoreSnapshot: (document: unknown) => void = () => {};
 
 export function snapshotText(): string {
   return editableProjectText(installation);
@@ -66,7 +67,7 @@ export function undoProject(): void {
   if (snapshot === undefined) return;
   restoring = true;
   try {
-    replaceProject(JSON.parse(snapshot), { restoring: true });
+    restoreSnapshot(JSON.parse(snapshot));
     history.observed = snapshotText();
   } catch (error) {
     // A snapshot the loader refuses cannot come from the page itself; keep the board as it is.
@@ -107,8 +108,9 @@ function isUndoKey(event: KeyboardEvent): boolean {
   return (event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey && event.key.toLowerCase() === "z";
 }
 
-export function installEditHistory(options: { standalone: boolean }): void {
+export function installEditHistory(options: { standalone: boolean; restore: (document: unknown) => void }): void {
   standalone = options.standalone;
+  restoreSnapshot = options.restore;
   // Capture on the window: the press is seen before any board handler changes anything.
   window.addEventListener(
     "pointerdown",

@@ -2,7 +2,7 @@
 // addresses, and the names and face texts that follow from its address.
 import type { Device } from "./device.ts";
 import type { Installation } from "./installation.ts";
-import { couplerAddress } from "./individual_address.ts";
+import { couplerAddress } from "./address_syntax.ts";
 
 export type FilterMode = "filter" | "all" | "block";
 export type CouplerDirection = "PtoS" | "StoP";

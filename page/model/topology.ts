@@ -3,7 +3,7 @@
 // routes group telegrams take through couplers and their filters.
 import type { Device } from "./device.ts";
 import { wireKey, type Connection, type Installation } from "./installation.ts";
-import { couplerAddress, isValidIndividualAddress, lineKey } from "./individual_address.ts";
+import { couplerAddress, isValidIndividualAddress, lineKey } from "./address_syntax.ts";
 import { couplerPasses } from "./couplers.ts";
 
 export type CouplerSide = "P" | "S"; // primary (upper) line, secondary (lower) line
