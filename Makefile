@@ -34,6 +34,7 @@ run: build
 # Every test, inside a private network namespace with only loopback.
 test: build windows
 	@npm run --silent typecheck
+	@node tools/check-layers.mjs
 	@$(NETNS) $(MAKE) --no-print-directory test-cpp test-page test-host
 
 test-cpp:

@@ -2,9 +2,10 @@
 // sample of the edit history (editable snapshot, serialised and compared with the last one).
 // Run with `make bench`, or alone: node --import tsx bench/project-load.ts
 //   targets: loadProjectData < 150 ms; history sample < 5 ms (medians)
-import { largeInstallation } from "../page/model/fixtures/sample_installation.ts";
+import { largeInstallation } from "../page/devices/fixtures/sample_installation.ts";
 import { createInstallation } from "../page/model/installation.ts";
 import { editableProjectText, loadProjectData, projectData } from "../page/model/project_document.ts";
+import { TYPE_LOOKUPS } from "../page/devices/type_lookups.ts";
 
 const DEVICES = 500;
 const LOADS = 20;
@@ -16,7 +17,7 @@ const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floo
 
 const text = JSON.stringify(projectData(largeInstallation(DEVICES)), null, 2);
 const installation = createInstallation();
-loadProjectData(installation, JSON.parse(text));
+loadProjectData(installation, JSON.parse(text), TYPE_LOOKUPS);
 
 // The page samples all the time: the measured samples follow a warm-up like the page's first
 // seconds.
@@ -35,7 +36,7 @@ for (let i = 0; i < SAMPLES; i++) {
 const loads: number[] = [];
 for (let i = 0; i < LOADS; i++) {
   const start = performance.now();
-  loadProjectData(installation, JSON.parse(text));
+  loadProjectData(installation, JSON.parse(text), TYPE_LOOKUPS);
   loads.push(performance.now() - start);
 }
 

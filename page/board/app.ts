@@ -1,7 +1,7 @@
 // Starts the board: the clock first, then the registries' completeness checks, the document's
 // static parts, the listeners, and the first render.
 import { assertBehaviourComplete, behaviourOf } from "../devices/registry.ts";
-import { typeInfo } from "../devices/catalogue.ts";
+import { typeInfo } from "../model/catalogue.ts";
 import { renameCouplers } from "../model/couplers.ts";
 import { allows } from "../model/stage_rules.ts";
 import { isStageId } from "../model/stages.ts";

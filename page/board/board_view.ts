@@ -1,7 +1,7 @@
 // The board's extent and its scaling into the viewport. The board grows with its content and
 // never shrinks below the viewport.
 import type { BoardSize } from "../model/placement.ts";
-import { typeInfo } from "../devices/catalogue.ts";
+import { typeInfo } from "../model/catalogue.ts";
 import { installation, view } from "./context.ts";
 import { deviceScale } from "./device_box.ts";
 import { byId } from "./dom.ts";

@@ -5,7 +5,7 @@ import type { Device, GroupObject } from "../model/device.ts";
 import type { GroupAddress, Installation } from "../model/installation.ts";
 import type { StageId } from "../model/stages.ts";
 import { allows } from "../model/stage_rules.ts";
-import { isMainsType, typeInfo } from "../devices/catalogue.ts";
+import { isMainsType, typeInfo } from "../model/catalogue.ts";
 import { dptSize } from "../model/dpt_catalog.ts";
 import { esc } from "./dom.ts";
 import { drawnWidth, isMountedApparatus } from "./mains/box_sizes.ts";

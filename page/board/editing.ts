@@ -1,10 +1,10 @@
 // Adding, deleting and clearing devices, and the example installation.
-import { typeInfo, isMainsType } from "../devices/catalogue.ts";
+import { typeInfo, isMainsType } from "../model/catalogue.ts";
 import type { Device } from "../model/device.ts";
 import { clearBoard, deviceById, removeDevice } from "../model/installation.ts";
 import { raise } from "../model/editor.ts";
-import { layoutAllMounted, mountDevice } from "../model/din_rails.ts";
-import { placeDevice } from "../model/placement.ts";
+import { placeDevice } from "../devices/device_record.ts";
+import { buildExampleInstallation } from "../devices/example_installation.ts";
 import { clearMonitor } from "../devices/monitor_log.ts";
 import { renewProjectRun } from "../model/project_run.ts";
 import { T } from "../services/i18n.ts";
@@ -84,58 +84,14 @@ export function loadExample(): void {
   clearBoard(installation);
   // The example is a project of its own: the last one's telegrams do not belong to it.
   clearMonitor();
-  installation.groups = [{ ga: "1/0/1", name: "Światło sufitowe", dpt: "1.001" }];
   editor.selected = null;
   editor.multiSelection = [];
   editor.zOrder.clear();
-
-  // The example is laid out for a board of at least 1100 × 700 units; a narrow window would
-  // otherwise push its devices on top of each other (the board grows to hold them anyway).
-  const room = { width: Math.max(view.extent.width, 1100), height: Math.max(view.extent.height, 700) };
-  const place = (type: string, x: number, y: number) => {
-    const result = placeDevice(installation, type, { board: room, x, y, translate: T });
-    if ("refusal" in result) throw new Error(result.refusal);
-    raise(editor, result.device.id);
-    return result.device;
-  };
-  const board = place("distributionBoard", 30, 30);
-  const qf1 = place("mcb", 120, 180);
-  const qf2 = place("mcb", 170, 180);
-  const power = place("power", 240, 180);
-  const ip = place("ipInterface", 360, 180);
-  const dimmer = place("dimmer", 610, 110);
-  const button = place("switch1", 820, 100);
-  const lamp = place("lamp230", 790, 410);
-  // The breakers and the supply clip onto the upper rail, the IP interface onto the lower one.
-  mountDevice(qf1, board, 0, 1);
-  mountDevice(qf2, board, 0, 3);
-  mountDevice(power, board, 0, 5);
-  mountDevice(ip, board, 1, 2);
-  layoutAllMounted(installation);
-
-  ip.ia = "1.1.250";
-  button.ia = "1.1.10";
-  dimmer.ia = "1.1.20";
-  button.objects.find((o) => o.key === "command")?.gas.push("1/0/1");
-  dimmer.objects.find((o) => o.key === "switch")?.gas.push("1/0/1");
-  installation.connections.push([power.id, ip.id], [power.id, button.id], [button.id, dimmer.id]);
-  const cable = (a: string, portA: string, b: string, portB: string, points: Array<[number, number]> = []) => {
-    installation.cableCounter += 1;
-    installation.powerCables.push({
-      id: `pc${installation.cableCounter}`,
-      a: { deviceId: a, port: portA },
-      b: { deviceId: b, port: portB },
-      points: points.map(([x, y]) => ({ x, y })),
-      cableType: "3x1.5-LNPE",
-      cores: "L,N,PE",
-    });
-  };
-  cable(board.id, "MAIN", qf1.id, "IN");
-  cable(qf1.id, "OUT", dimmer.id, "IN", [[555, 340], [690, 340]]);
-  cable(dimmer.id, "OUT", lamp.id, "IN", [[700, 310], [700, 455]]);
-  cable(board.id, "MAIN", qf2.id, "IN");
-  cable(qf2.id, "OUT", power.id, "IN");
-  editor.selected = null;
+  buildExampleInstallation(installation, {
+    board: view.extent,
+    translate: T,
+    placed: (device) => raise(editor, device.id),
+  });
   editMade("board");
   setStep("bus");
 }

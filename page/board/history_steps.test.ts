@@ -2,9 +2,10 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import { createInstallation } from "../model/installation.ts";
-import { placeDevice } from "../model/placement.ts";
+import { placeDevice } from "../devices/device_record.ts";
 import { editableProjectText, loadProjectData } from "../model/project_document.ts";
 import { HistorySteps } from "./history_steps.ts";
+import { TYPE_LOOKUPS } from "../devices/type_lookups.ts";
 
 test("101 moves keep the last 100 undo steps", () => {
   const installation = createInstallation();
@@ -23,7 +24,7 @@ test("101 moves keep the last 100 undo steps", () => {
   for (let undo = 0; undo < 100; undo++) {
     last = history.takeLast();
     assert.ok(last !== undefined);
-    loadProjectData(installation, JSON.parse(last), { resetRuntime: true });
+    loadProjectData(installation, JSON.parse(last), TYPE_LOOKUPS, { resetRuntime: true });
   }
   assert.equal(history.takeLast(), undefined);
   // The oldest state (x 0) is gone; the earliest one left is after the first move.

@@ -1,5 +1,5 @@
 // The palette: five collapsible groups of device types to take onto the board.
-import { typeInfo, type DeviceType } from "../devices/catalogue.ts";
+import { typeInfo, type DeviceType } from "../model/catalogue.ts";
 import { allows } from "../model/stage_rules.ts";
 import { T } from "../services/i18n.ts";
 import { editor } from "./context.ts";

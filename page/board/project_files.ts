@@ -3,6 +3,7 @@
 // (stopping what runs, redrawing, the topology check, the history).
 import { behaviourOf } from "../devices/registry.ts";
 import { clearMonitor } from "../devices/monitor_log.ts";
+import { TYPE_LOOKUPS } from "../devices/type_lookups.ts";
 import { checkProjectData, applyProjectData, MESSAGES, projectData } from "../model/project_document.ts";
 import { readBootGlobals } from "../services/boot_globals.ts";
 import { getLanguage, T } from "../services/i18n.ts";
@@ -40,7 +41,7 @@ export function replaceProject(document: unknown, options: { restoring?: boolean
   const sim = boardSim();
   for (const device of installation.devices) behaviourOf(device.type).stop?.(device, sim);
   stopBoardWork();
-  const result = applyProjectData(installation, checked, { resetRuntime: options.restoring === true });
+  const result = applyProjectData(installation, checked, TYPE_LOOKUPS, { resetRuntime: options.restoring === true });
   // Another project starts with an empty monitor, as a new board does: its telegrams would
   // otherwise tick "Wysłano telegram testowy" for a project that sent nothing. A step back in
   // the history keeps the log.

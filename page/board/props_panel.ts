@@ -2,7 +2,7 @@
 import { countsAsConnected } from "../model/bus_live.ts";
 import { liveDeviceIds } from "./render.ts";
 import { deviceById } from "../model/installation.ts";
-import { carriesGroupObjects, carriesIndividualAddress } from "../devices/catalogue.ts";
+import { carriesGroupObjects, carriesIndividualAddress } from "../model/catalogue.ts";
 import { T } from "../services/i18n.ts";
 import { editor, installation } from "./context.ts";
 import { byId, esc } from "./dom.ts";

@@ -1,11 +1,11 @@
-// A new device record with the fields every type carries; placement on the board (position,
-// id, selection) is decided by the caller.
-import type { Device } from "../model/device.ts";
-import { isMainsType } from "./catalogue.ts";
+// A new device record with the fields every type carries, its name, and its place in the
+// installation (`placeDevice`); the board selects, raises, renders and announces it.
+import { BLIND_STOPPED, type Device } from "../model/device.ts";
+import { isMainsType, typeInfo } from "../model/catalogue.ts";
+import type { Installation } from "../model/installation.ts";
+import { clampToBoard, freeSpot, mainsSpot, type BoardSize } from "../model/placement.ts";
 import { syncObjects } from "./objects.ts";
 import { defaults } from "./registry.ts";
-
-export const BLIND_STOPPED = "ŻALUZJA ZATRZYMANA";
 
 export function newDeviceRecord(type: string, id: string, name: string, x: number, y: number): Device {
   const device: Device = {
@@ -35,4 +35,45 @@ export function newDeviceRecord(type: string, id: string, name: string, x: numbe
 export function ordinalName(devices: readonly Pick<Device, "type">[], type: string, baseName: string): string {
   const n = 1 + devices.filter((d) => d.type === type).length;
   return n >= 2 ? `${baseName} ${n}` : baseName;
+}
+
+export type PlacementResult = { device: Device } | { refusal: string };
+
+export interface PlacementOptions {
+  board: BoardSize;
+  x?: number;
+  y?: number;
+  // The name of a 230 V device in the interface language (KNX devices keep the Polish name).
+  translate: (text: string) => string;
+}
+
+// Creates the device record and appends it to the installation. The caller selects it, raises
+// it, renders and announces it.
+export function placeDevice(installation: Installation, type: string, options: PlacementOptions): PlacementResult {
+  if (type === "ipInterface" && installation.devices.some((d) => d.type === "ipInterface")) {
+    return { refusal: "Projekt może zawierać jeden interfejs IP" };
+  }
+  const mains = isMainsType(type);
+  const count = installation.devices.length;
+  let spot: { x: number; y: number };
+  if (options.x !== undefined && options.y !== undefined) spot = { x: options.x, y: options.y };
+  else if (type === "junction") spot = { x: 24, y: 24 };
+  else spot = mains ? mainsSpot(count) : freeSpot(options.board, count);
+  // A dropped junction keeps its place under the pointer, only kept off the board's edge.
+  const droppedJunction = type === "junction" && options.x !== undefined && options.y !== undefined;
+  const { x, y } = droppedJunction
+    ? { x: Math.max(5, spot.x), y: Math.max(5, spot.y) }
+    : clampToBoard(type, spot.x, spot.y, options.board);
+
+  const baseName = mains ? options.translate(typeInfo(type).name) : typeInfo(type).name;
+  const name = ordinalName(installation.devices, type, baseName);
+  const id = `d${installation.deviceCounter + 1}`;
+  const device = newDeviceRecord(type, id, name, x, y);
+  if (type === "mcb") {
+    const n = 1 + installation.devices.filter((d) => d.type === "mcb").length;
+    device.params.designation = `QF${n}`;
+  }
+  installation.deviceCounter += 1;
+  installation.devices.push(device);
+  return { device };
 }

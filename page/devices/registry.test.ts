@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { isDptKey } from "../model/dpt_catalog.ts";
-import { TYPE_IDS } from "./catalogue.ts";
+import { TYPE_IDS } from "../model/catalogue.ts";
 import { newDeviceRecord } from "./device_record.ts";
 import { assertBehaviourComplete, behaviourOf, defaults } from "./registry.ts";
 import type { TypeBehaviour } from "./types/type_behaviour.ts";

@@ -1,7 +1,7 @@
 // The behaviour of every device type, keyed by type id. One explicit list, so that a type added
 // to the catalogue without a behaviour (or the reverse) is caught at start-up.
 import type { Device, ObjectDef, Params } from "../model/device.ts";
-import { TYPE_IDS } from "./catalogue.ts";
+import { TYPE_IDS } from "../model/catalogue.ts";
 import { dimmer, relay1, relay4 } from "./types/actuators.ts";
 import { blind, blind4 } from "./types/blinds.ts";
 import { aircon, radiator, thermostat, weather } from "./types/climate.ts";

@@ -3,7 +3,7 @@
 // 230 V input fed. Equipment of the 230 V layer and text labels are no bus devices and always
 // count as connected. Derived from the model on demand, never stored.
 import type { Installation } from "./installation.ts";
-import { isMainsType } from "../devices/catalogue.ts";
+import { isMainsType } from "./catalogue.ts";
 import { devicePowered } from "./supply.ts";
 import { busGraph, isValidCoupler } from "./topology.ts";
 

@@ -49,3 +49,6 @@ export interface Device {
   // Run-time fields that the behaviour of a type adds (relay output, timers, ...).
   [runtime: string]: unknown;
 }
+
+// The caption of a blind at rest, the state every loaded or new blind starts in.
+export const BLIND_STOPPED = "ŻALUZJA ZATRZYMANA";

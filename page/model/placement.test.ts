@@ -2,7 +2,8 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
 import { createInstallation, removeDevice } from "./installation.ts";
-import { clampToBoard, freeSpot, placeDevice } from "./placement.ts";
+import { clampToBoard, freeSpot } from "./placement.ts";
+import { placeDevice } from "../devices/device_record.ts";
 
 const board = { width: 900, height: 600 };
 const keep = (text: string) => text;

@@ -16,14 +16,15 @@ import {
 } from "./project_document.ts";
 import { projectRun } from "./project_run.ts";
 import { NO_ROOM_ON_RAIL } from "./din_rails.ts";
-import { placeDevice } from "./placement.ts";
-import { sampleInstallation } from "./fixtures/sample_installation.ts";
+import { placeDevice } from "../devices/device_record.ts";
+import { sampleInstallation } from "../devices/fixtures/sample_installation.ts";
+import { TYPE_LOOKUPS } from "../devices/type_lookups.ts";
 
 const fixture = (name: string) => readFileSync(join(import.meta.dirname, "fixtures", name), "utf8");
 
 const loaded = (document: unknown): Installation => {
   const installation = createInstallation();
-  loadProjectData(installation, document);
+  loadProjectData(installation, document, TYPE_LOOKUPS);
   return installation;
 };
 
@@ -101,10 +102,10 @@ describe("writing the document", () => {
     installation.busRoutes["d1|d99"] = [{ x: 1, y: 1 }];
     installation.busRoutes[wireKey("d4", "d7")] = [];
     installation.junctionSlots["d1|d99"] = { d1: "J1" };
-    installation.junctionSlots[wireKey("d9", "d10")] = { d9: "J9" };
+    installation.junctionSlots[wireKey("d10", "d11")] = { d10: "J9" };
     const document = projectData(installation);
     assert.deepEqual(Object.keys(document.busRoutes).sort(), ["d4|d5", "d6|d7"]);
-    assert.deepEqual(Object.keys(document.junctionSlots), ["d8|d9"]);
+    assert.deepEqual(Object.keys(document.junctionSlots), [wireKey("d9", "d10")]);
   });
 
   test("the editable form has no run-time state", () => {
@@ -194,7 +195,7 @@ describe("refusals", () => {
       const before = saveText(installation);
       const run = projectRun.diagnosticProject;
       assert.throws(
-        () => loadProjectData(installation, document),
+        () => loadProjectData(installation, document, TYPE_LOOKUPS),
         (error: unknown) => error instanceof ProjectLoadError && error.message === message,
       );
       assert.equal(saveText(installation).replace(/"savedAt": "[^"]*"/, ""), before.replace(/"savedAt": "[^"]*"/, ""));
@@ -232,7 +233,7 @@ describe("refusals", () => {
       const installation = sampleInstallation();
       const before = saveText(installation);
       try {
-        loadProjectData(installation, document);
+        loadProjectData(installation, document, TYPE_LOOKUPS);
         accepted++;
         // Whatever was accepted must be a board the page can write again.
         JSON.parse(saveText(installation));
@@ -373,7 +374,7 @@ describe("repairs on load", () => {
       mount("d3", "ipInterface", 2), // 2 is taken: 3, 1, 4 overlap, 0 is free
       mount("d4", "mcb", 0), // the rail is full
       mount("d5", "relay1", 0), // not DIN apparatus
-    ]));
+    ]), TYPE_LOOKUPS);
     const [, power, ip, mcb, relay] = installation.devices;
     assert.deepEqual([power!.velBoardRail, power!.velBoardSlot, ip!.velBoardSlot], [0, 2, 0]);
     assert.deepEqual([mcb!.velBoardId, relay!.velBoardId], [undefined, undefined]);
@@ -424,7 +425,7 @@ describe("repairs on load", () => {
     const installation = sampleInstallation();
     const snapshot = JSON.parse(editable(installation));
     const target = createInstallation();
-    loadProjectData(target, snapshot, { resetRuntime: true });
+    loadProjectData(target, snapshot, TYPE_LOOKUPS, { resetRuntime: true });
     const dimmer = target.devices.find((d) => d.type === "dimmer")!;
     assert.deepEqual([dimmer.level, dimmer.position, dimmer.slatAngle, dimmer.moving, dimmer.program], [0, 50, 0, "ŻALUZJA ZATRZYMANA", false]);
     assert.ok(target.devices.every((d) => d.objects.every((o) => o.state === 0)));

@@ -2,12 +2,9 @@
 // carried by standalone executables, its reduced editable form (unsaved changes, undo), and the
 // loader. A loaded document is untrusted: everything is checked before anything changes, and
 // what the board cannot live with is repaired or dropped.
-import { isDeviceType, isMainsType, typeInfo } from "../devices/catalogue.ts";
-import { BLIND_STOPPED } from "../devices/device_record.ts";
-import { syncObjects } from "../devices/objects.ts";
-import { defaults } from "../devices/registry.ts";
+import { isDeviceType, isMainsType, typeInfo } from "./catalogue.ts";
 import { renameCouplers } from "./couplers.ts";
-import type { Device, GroupObject, Params } from "./device.ts";
+import { BLIND_STOPPED, type Device, type GroupObject, type Params } from "./device.ts";
 import { checkLoadedAddresses, normaliseDeviceAddresses } from "./individual_address.ts";
 import {
   wireKey,
@@ -407,6 +404,13 @@ export function checkProjectData(document: unknown): CheckedProject {
 // ---------------------------------------------------------------------------------------------
 // Replacing
 
+// What the loader needs of the device behaviours, handed in by the layer that knows them: the
+// default parameters of a type and the rebuilding of a device's objects from its parameters.
+export interface TypeLookups {
+  defaults(type: string): Params;
+  syncObjects(device: Device): void;
+}
+
 export interface LoadOptions {
   // An undo snapshot: every device starts from rest (no ramp, no output, no telegram values).
   resetRuntime?: boolean;
@@ -574,7 +578,13 @@ export function placeMountedDevices(devices: Device[]): string[] {
 
 // Replaces the installation's contents with a checked document and repairs what the board
 // needs. The caller stops running work first and redraws afterwards.
-export function applyProjectData(installation: Installation, checked: CheckedProject, options: LoadOptions = {}): LoadResult {
+export function applyProjectData(
+  installation: Installation,
+  checked: CheckedProject,
+  types: TypeLookups,
+  options: LoadOptions = {},
+): LoadResult {
+  const { defaults, syncObjects } = types;
   const runId = renewProjectRun();
   const devices = checked.devices.map(frameOf);
   for (const device of devices) {
@@ -646,6 +656,11 @@ export function applyProjectData(installation: Installation, checked: CheckedPro
 }
 
 // Checks the document and, only when every check passes, replaces the installation with it.
-export function loadProjectData(installation: Installation, document: unknown, options: LoadOptions = {}): LoadResult {
-  return applyProjectData(installation, checkProjectData(document), options);
+export function loadProjectData(
+  installation: Installation,
+  document: unknown,
+  types: TypeLookups,
+  options: LoadOptions = {},
+): LoadResult {
+  return applyProjectData(installation, checkProjectData(document), types, options);
 }

@@ -4,7 +4,7 @@
 import { busGraph, topologyIssues } from "../../model/topology.ts";
 import { spanningTree, treeLength, type OptimiserEdge, type OptimiserNode } from "../../model/bus_optimiser.ts";
 import { deviceById, wireKey, type Connection, type Point } from "../../model/installation.ts";
-import { isMainsType } from "../../devices/catalogue.ts";
+import { isMainsType } from "../../model/catalogue.ts";
 import { upkeepJunctionSlots } from "../../model/junction_slots.ts";
 import { allows } from "../../model/stage_rules.ts";
 import { insertRoutePoint, polylineLength, snapRoutePoint } from "../../model/wire_geometry.ts";

@@ -2,7 +2,7 @@
 // while some bus device lacks bus power), the handles of the selected wire's route points,
 // the route being drawn, and in the address stage the function wires between linked objects.
 import { busFedIds } from "../../model/bus_live.ts";
-import { isMainsType } from "../../devices/catalogue.ts";
+import { isMainsType } from "../../model/catalogue.ts";
 import { roundedBus } from "../../model/wire_geometry.ts";
 import type { Point } from "../../model/installation.ts";
 import { editor, installation, view } from "../context.ts";

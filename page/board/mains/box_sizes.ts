@@ -3,7 +3,7 @@
 import type { Device } from "../../model/device.ts";
 import { isDinMountable, isMounted, mountedSize } from "../../model/din_rails.ts";
 import type { Installation } from "../../model/installation.ts";
-import { typeInfo } from "../../devices/catalogue.ts";
+import { typeInfo } from "../../model/catalogue.ts";
 
 const DRAWN_WIDTH: Readonly<Record<string, number>> = {
   distributionBoard: 520,

@@ -1,5 +1,5 @@
 // The face of a type whose own face has not been drawn: its icon on a plain device front.
-import { typeInfo } from "../../devices/catalogue.ts";
+import { typeInfo } from "../../model/catalogue.ts";
 import { esc } from "../dom.ts";
 import type { DeviceView } from "./view.ts";
 

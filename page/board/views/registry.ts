@@ -1,6 +1,6 @@
 // One view entry per device type, registered from one explicit list and keyed by the same type
 // id as the behaviour registry. Start-up fails loudly when a type lacks its view.
-import { TYPE_IDS } from "../../devices/catalogue.ts";
+import { TYPE_IDS } from "../../model/catalogue.ts";
 import { couplerView } from "./coupler_view.ts";
 import { dimmerView } from "./dimmer_view.ts";
 import { genericView } from "./generic_view.ts";
