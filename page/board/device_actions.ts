@@ -4,7 +4,7 @@ import { countError } from "../devices/monitor_log.ts";
 import { setParam } from "../devices/params.ts";
 import { renameCoupler } from "../model/couplers.ts";
 import type { Device, GroupObject } from "../model/device.ts";
-import { dptName, dptSize } from "../model/dpt_catalog.ts";
+import { dptName, dptSize, sameDptSize } from "../model/dpt_catalog.ts";
 import { checkEnteredAddress } from "../model/individual_address.ts";
 import { deviceById } from "../model/installation.ts";
 import { allows } from "../model/stage_rules.ts";
@@ -29,7 +29,7 @@ function toggleParams(device: Device): void {
 
 async function linkAddress(object: GroupObject, ga: string): Promise<void> {
   const group = installation.groups.find((g) => g.ga === ga);
-  if (!group || object.gas.includes(ga) || dptSize(group.dpt) !== dptSize(object.dpt)) return;
+  if (!group || object.gas.includes(ga) || !sameDptSize(group.dpt, object.dpt)) return;
   if (group.dpt !== object.dpt) {
     const text =
       `Obiekt „${object.name}” ma typ ${dptName(object.dpt)}, a adres ${ga} ma typ ${dptName(group.dpt)}. ` +

@@ -6,7 +6,7 @@ import type { GroupAddress, Installation } from "../model/installation.ts";
 import type { StageId } from "../model/stages.ts";
 import { allows } from "../model/stage_rules.ts";
 import { isMainsType, typeInfo } from "../model/catalogue.ts";
-import { dptSize } from "../model/dpt_catalog.ts";
+import { sameDptSize } from "../model/dpt_catalog.ts";
 import { esc } from "./dom.ts";
 import { drawnWidth, isMountedApparatus } from "./mains/box_sizes.ts";
 import { mountedKnxCard } from "./mains/mounted_module.ts";
@@ -70,9 +70,8 @@ function subtitle(device: Device, T: BoxContext["T"]): string {
 // The chooser lists every address of the object's size that it does not carry yet.
 function addressChooser(object: GroupObject, context: BoxContext): string {
   const { T } = context;
-  const size = dptSize(object.dpt);
   const options = context.groups
-    .filter((group) => dptSize(group.dpt) === size && !object.gas.includes(group.ga))
+    .filter((group) => sameDptSize(group.dpt, object.dpt) && !object.gas.includes(group.ga))
     .map((group) => {
       const mark = group.dpt === object.dpt ? "" : ` · ${T("inny typ DPT")}`;
       return `<option value="${esc(group.ga)}">${esc(group.ga)} · ${esc(group.name)}${esc(mark)}</option>`;

@@ -40,6 +40,10 @@ test("size texts, with foreign ids sized by their main number", () => {
   for (const [id, size] of cases) assert.equal(dptSize(id), size, id);
   assert.equal(sameDptSize("5.010", "5.001"), true);
   assert.equal(sameDptSize("9.001", "5.001"), false);
+  // Foreign types meet only their own main number, never a catalogue type of another kind.
+  assert.equal(sameDptSize("14.068", "14.056"), true);
+  assert.equal(sameDptSize("1.017", "1.001"), false);
+  assert.equal(sameDptSize("9.004", "9.001"), false);
 });
 
 test("display names", () => {

@@ -2,26 +2,26 @@
 // to which objects, and the name shown in selectors and dialogs. Entries are in the order in
 // which every full-catalogue selector offers them.
 export interface DptInfo {
-  readonly size: string;
+  readonly bits: number; // size of the value on the bus
   readonly name: string;
 }
 
 export const DPT_CATALOG = {
-  "1.001": { size: "1 bit", name: "Przełączanie Wł./Wył." },
-  "1.002": { size: "1 bit", name: "Wartość logiczna prawda/fałsz" },
-  "1.003": { size: "1 bit", name: "Zezwolenie / blokada" },
-  "1.007": { size: "1 bit", name: "Krok / stop" },
-  "1.008": { size: "1 bit", name: "Góra / dół" },
-  "1.009": { size: "1 bit", name: "Otwarcie / zamknięcie" },
-  "3.007": { size: "4 bity", name: "Ściemnianie względne" },
-  "5.001": { size: "8 bitów", name: "Wartość procentowa" },
-  "5.003": { size: "8 bitów", name: "Kąt 0–360°" },
-  "5.004": { size: "8 bitów", name: "Procent 0–255" },
-  "9.001": { size: "2 bajty", name: "Temperatura °C" },
-  "5.010": { size: "8 bitów", name: "Liczba bez znaku" },
-  "7.001": { size: "2 bajty", name: "Liczba bez znaku" },
-  "1.005": { size: "1 bit", name: "Alarm / brak alarmu" },
-  "20.102": { size: "8 bitów", name: "Tryb pracy HVAC (1 bajt)" },
+  "1.001": { bits: 1, name: "Przełączanie Wł./Wył." },
+  "1.002": { bits: 1, name: "Wartość logiczna prawda/fałsz" },
+  "1.003": { bits: 1, name: "Zezwolenie / blokada" },
+  "1.007": { bits: 1, name: "Krok / stop" },
+  "1.008": { bits: 1, name: "Góra / dół" },
+  "1.009": { bits: 1, name: "Otwarcie / zamknięcie" },
+  "3.007": { bits: 4, name: "Ściemnianie względne" },
+  "5.001": { bits: 8, name: "Wartość procentowa" },
+  "5.003": { bits: 8, name: "Kąt 0–360°" },
+  "5.004": { bits: 8, name: "Procent 0–255" },
+  "9.001": { bits: 16, name: "Temperatura °C" },
+  "5.010": { bits: 8, name: "Liczba bez znaku" },
+  "7.001": { bits: 16, name: "Liczba bez znaku" },
+  "1.005": { bits: 1, name: "Alarm / brak alarmu" },
+  "20.102": { bits: 8, name: "Tryb pracy HVAC (1 bajt)" },
 } as const satisfies Record<string, DptInfo>;
 
 export type DptId = keyof typeof DPT_CATALOG;
@@ -33,21 +33,39 @@ export function isDptKey(id: unknown): id is DptId {
   return typeof id === "string" && Object.prototype.hasOwnProperty.call(DPT_CATALOG, id);
 }
 
-// The size text; an id the catalogue does not know is sized by its main number ("14.068" → "14"),
-// so addresses of foreign types still only meet objects of the same main type.
-export function dptSize(id: string): string {
-  if (isDptKey(id)) return DPT_CATALOG[id].size;
+// The size of a catalogue type in bits; null for an id the catalogue does not know.
+export function dptBits(id: string): number | null {
+  return isDptKey(id) ? DPT_CATALOG[id].bits : null;
+}
+
+const SIZE_TEXTS: Readonly<Record<number, string>> = { 1: "1 bit", 4: "4 bity", 8: "8 bitów", 16: "2 bajty" };
+
+function mainNumber(id: string): string {
   const dot = id.indexOf(".");
   return dot < 0 ? id : id.slice(0, dot);
 }
 
+// The size as shown (Polish, translated at display): "1 bit", "4 bity", "8 bitów", "2 bajty";
+// an id the catalogue does not know shows its main number ("14.068" → "14").
+export function dptSize(id: string): string {
+  const bits = dptBits(id);
+  if (bits === null) return mainNumber(id);
+  return SIZE_TEXTS[bits] ?? `${bits} bit`;
+}
+
 export function dptName(id: string): string {
-  if (isDptKey(id)) return `${DPT_CATALOG[id].size} — ${DPT_CATALOG[id].name} (DPT ${id})`;
+  if (isDptKey(id)) return `${dptSize(id)} — ${DPT_CATALOG[id].name} (DPT ${id})`;
   return `DPT ${id}`;
 }
 
+// Whether an object and a group address of these types may be linked: catalogue types by their
+// size in bits; a type the catalogue does not know only meets types of its own main number, so
+// addresses of foreign types never meet objects of another kind.
 export function sameDptSize(a: string, b: string): boolean {
-  return dptSize(a) === dptSize(b);
+  const bitsA = dptBits(a);
+  const bitsB = dptBits(b);
+  if (bitsA !== null && bitsB !== null) return bitsA === bitsB;
+  return bitsA === null && bitsB === null && mainNumber(a) === mainNumber(b);
 }
 
 // Range of the engineering value a user enters for a datapoint type (slider, clock and scene

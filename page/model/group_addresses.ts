@@ -1,7 +1,7 @@
 // Operations on the installation's group addresses and the main/middle group tree the manager
 // shows. Addresses are compared as text everywhere: 1/0/01 and 1/0/1 are different records.
 import type { Device } from "./device.ts";
-import { dptSize } from "./dpt_catalog.ts";
+import { dptSize, sameDptSize } from "./dpt_catalog.ts";
 import type { GroupAddress, Installation } from "./installation.ts";
 
 // Three-level form, three runs of decimal digits. The manager checks no ranges: an address
@@ -46,9 +46,8 @@ export function addGroupAddress(installation: Installation, entry: GroupEntry): 
 
 // The two size texts when an edit changes the address's size (and objects may lose it).
 export function sizeChange(oldDpt: string, newDpt: string): { from: string; to: string } | null {
-  const from = dptSize(oldDpt);
-  const to = dptSize(newDpt);
-  return from === to ? null : { from, to };
+  if (sameDptSize(oldDpt, newDpt)) return null;
+  return { from: dptSize(oldDpt), to: dptSize(newDpt) };
 }
 
 export function sizeChangeQuestion(change: { from: string; to: string }): string {
@@ -68,13 +67,12 @@ export function editGroupAddress(installation: Installation, index: number, entr
   record.ga = entry.ga;
   record.name = entry.name;
   record.dpt = entry.dpt;
-  const size = dptSize(entry.dpt);
   for (const object of allObjects(installation.devices)) {
     if (!object.gas.includes(oldGa) && !object.gas.includes(entry.ga)) continue;
     const renamed = object.gas.map((ga) => (ga === oldGa ? entry.ga : ga));
     // An object that also carried the new text already keeps it once, at its first place.
     object.gas = renamed.filter((ga, i) => ga !== entry.ga || renamed.indexOf(ga) === i);
-    if (dptSize(object.dpt) !== size) object.gas = object.gas.filter((ga) => ga !== entry.ga);
+    if (!sameDptSize(object.dpt, entry.dpt)) object.gas = object.gas.filter((ga) => ga !== entry.ga);
   }
 }
 

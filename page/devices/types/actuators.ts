@@ -2,7 +2,7 @@
 // own 230 V: without it the engine does not count it as a receiver, and whatever still reaches
 // it (a preview) only leaves the object value behind.
 import type { Device, ObjectDef, ParamValue } from "../../model/device.ts";
-import { dptSize } from "../../model/dpt_catalog.ts";
+import { dptBits } from "../../model/dpt_catalog.ts";
 import {
   dimmerLevel,
   dimmerMax,
@@ -114,7 +114,7 @@ function percentRaw(level: number): number {
 // The 1-bit objects report on/off, the others the brightness.
 function dimmerReport(device: Device, dpt: string): number {
   const level = dimmerLevel(device);
-  if (dptSize(dpt) === "1 bit") return level > 0 ? 1 : 0;
+  if (dptBits(dpt) === 1) return level > 0 ? 1 : 0;
   return percentRaw(level);
 }
 
