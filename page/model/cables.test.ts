@@ -133,6 +133,27 @@ function geometry(ports: Record<string, Point>, boxes: Record<string, Rect>): Ca
   };
 }
 
+// Every leg runs along an axis, has a length, and none turns straight back.
+function assertOrthogonal(knots: readonly Point[], what = JSON.stringify(knots)): void {
+  for (let i = 0; i + 1 < knots.length; ++i) {
+    const [a, b] = [knots[i]!, knots[i + 1]!];
+    assert.ok(a.x === b.x || a.y === b.y, `diagonal leg ${i} in ${what}`);
+    assert.ok(a.x !== b.x || a.y !== b.y, `empty leg ${i} in ${what}`);
+    if (i + 2 < knots.length) {
+      const c = knots[i + 2]!;
+      const dot = (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y);
+      assert.ok(dot >= 0, `leg ${i + 1} doubles back in ${what}`);
+    }
+  }
+}
+
+// Whether an axis-parallel leg passes through the inside of a box.
+function crossesBox(a: Point, b: Point, box: Rect): boolean {
+  const [x1, x2] = [Math.min(a.x, b.x), Math.max(a.x, b.x)];
+  const [y1, y2] = [Math.min(a.y, b.y), Math.max(a.y, b.y)];
+  return x1 < box.left + box.width && x2 > box.left && y1 < box.top + box.height && y2 > box.top;
+}
+
 describe("automatic routes", () => {
   const board = { id: "db", type: "distributionBoard", x: 100, y: 40, params: {} };
 
@@ -145,11 +166,14 @@ describe("automatic routes", () => {
     const router = new CableRouter(inst, geometry(ports, {}));
     const corridors = [0, 1, 2].map((i) => router.route(i)!.knots[2]!.y);
     assert.deepEqual(corridors, [166, 176, 186]);
+    // A breaker is fed from below: along the corridor, down beside the breaker (its box is not
+    // measured here, so 18 units beside its port) and up into its input.
     assert.deepEqual(router.route(0)!.knots, [
       { x: 160, y: 100 },
       { x: 160, y: 122 },
       { x: 160, y: 166 },
-      { x: 200, y: 166 },
+      { x: 182, y: 166 },
+      { x: 182, y: 294 },
       { x: 200, y: 294 },
       { x: 200, y: 268 },
     ]);
@@ -173,10 +197,98 @@ describe("automatic routes", () => {
       { x: exit, y: 176 },
       { x: exit, y: 274 },
       { x: 900, y: 274 },
-      { x: 900, y: 274 },
       { x: 900, y: 300 },
     ]);
     assert.deepEqual(route.p, { x: 900, y: 300 });
+  });
+
+  test("a cable from a breaker on the board to a free lamp turns into the lamp's port round a corner", () => {
+    const inst = mainsInstallation(
+      [board, { id: "q1", type: "mcb", velBoardId: "db", velBoardRail: 0, velBoardSlot: 1 }, { id: "lamp", type: "lamp230" }],
+      [["db.MAIN", "q1.IN"], ["q1.OUT", "lamp.IN"]],
+    );
+    const ports = { "db.MAIN": { x: 160, y: 100 }, "q1.IN": { x: 200, y: 268 }, "q1.OUT": { x: 200, y: 190 }, "lamp.IN": { x: 900, y: 300 } };
+    const route = new CableRouter(inst, geometry(ports, {})).route(1)!;
+    assertOrthogonal(route.knots);
+    // The last corner, above the lamp's port, is rounded; the drawn cable then drops straight in.
+    assert.match(route.path, / Q900,274 900,\d+(\.\d+)? L900,300$/);
+    const [before, end] = route.points.slice(-2);
+    assert.deepEqual(end, { x: 900, y: 300 });
+    assert.equal(before!.x, 900, "the last drawn segment is vertical");
+    // Lane 1's corridor lies inside the breaker's 22-unit lead: the cable turns there, never
+    // coming back down the lead.
+    assert.deepEqual(route.knots.slice(0, 2), [{ x: 200, y: 190 }, { x: 200, y: 176 }]);
+  });
+
+  describe("between apparatus of one board", () => {
+    // Rail 0 from y 190; breakers 78 high. Ports and boxes placed by hand.
+    const apparatus = [
+      { id: "q1", type: "mcb", slot: 1, box: { left: 188, top: 190, width: 24, height: 78 } },
+      { id: "q2", type: "mcb", slot: 2, box: { left: 213, top: 190, width: 24, height: 78 } },
+      { id: "ps", type: "power", slot: 4, box: { left: 240, top: 190, width: 96, height: 78 } },
+      { id: "blk", type: "distributionBlock", slot: 8, box: { left: 340, top: 190, width: 120, height: 82 } },
+      { id: "q3", type: "mcb", slot: 14, box: { left: 470, top: 190, width: 24, height: 78 } },
+    ];
+    const ports = {
+      "db.MAIN": { x: 160, y: 100 },
+      "q1.IN": { x: 200, y: 268 },
+      "q2.IN": { x: 225, y: 268 },
+      "q2.OUT": { x: 225, y: 190 },
+      "ps.IN": { x: 288, y: 190 },
+      "blk.IN": { x: 400, y: 190 },
+      "blk.OUT1": { x: 360, y: 272 },
+      "q3.IN": { x: 482, y: 268 },
+      "q3.OUT": { x: 482, y: 190 },
+    };
+    const cables: Array<[string, string]> = [
+      ["db.MAIN", "q1.IN"], // lane 0: the input under the breaker
+      ["q2.OUT", "ps.IN"], // lane 1: corridor between the leads
+      ["blk.OUT1", "q3.IN"], // lane 2: both ports under the rail
+      ["db.MAIN", "blk.IN"], // lane 3: corridor below the rail's top edge
+      ["q3.OUT", "q2.IN"], // lane 4: from the top of one breaker to the bottom of another
+    ];
+    const inst = mainsInstallation(
+      [board, ...apparatus.map(({ id, type, slot }) => ({ id, type, velBoardId: "db", velBoardRail: 0, velBoardSlot: slot }))],
+      cables,
+    );
+    const boxes = new Map(apparatus.map((a) => [a.id, a.box]));
+    const router = new CableRouter(inst, geometry(ports, Object.fromEntries(boxes)));
+
+    test("no route runs back over itself or across its own apparatus", () => {
+      cables.forEach(([from, to], index) => {
+        const knots = router.route(index)!.knots;
+        const what = `${from} → ${to}: ${JSON.stringify(knots)}`;
+        assertOrthogonal(knots, what);
+        // Only the first and the last leg touch a box of the cable's own ends.
+        for (const end of [from, to]) {
+          const box = boxes.get(end.split(".")[0]!);
+          if (!box) continue;
+          for (let i = 1; i + 2 < knots.length; ++i) {
+            assert.ok(!crossesBox(knots[i]!, knots[i + 1]!, box), `${what} crosses ${end}`);
+          }
+        }
+      });
+    });
+
+    test("the routes", () => {
+      // Down beside the breaker, 6 units off its box, and up into its input.
+      assert.deepEqual(router.route(0)!.knots.slice(3), [{ x: 182, y: 166 }, { x: 182, y: 294 }, { x: 200, y: 294 }, { x: 200, y: 268 }]);
+      assert.deepEqual(router.route(1)!.knots, [{ x: 225, y: 190 }, { x: 225, y: 176 }, { x: 288, y: 176 }, { x: 288, y: 190 }]);
+      assert.deepEqual(router.route(2)!.knots, [{ x: 360, y: 272 }, { x: 360, y: 294 }, { x: 482, y: 294 }, { x: 482, y: 268 }]);
+      // The corridor (y 196) is past the block's input: the feeder runs just above the rail.
+      assert.deepEqual(router.route(3)!.knots, [{ x: 160, y: 100 }, { x: 160, y: 122 }, { x: 160, y: 164 }, { x: 400, y: 164 }, { x: 400, y: 190 }]);
+      // Both ports face away from the corridor (y 206): each steps beside its own breaker.
+      assert.deepEqual(router.route(4)!.knots, [
+        { x: 482, y: 190 },
+        { x: 482, y: 168 },
+        { x: 464, y: 168 },
+        { x: 464, y: 206 },
+        { x: 243, y: 206 },
+        { x: 243, y: 294 },
+        { x: 225, y: 294 },
+        { x: 225, y: 268 },
+      ]);
+    });
   });
 
   test("a free device feeding a mounted apparatus goes over the top and into the corridor", () => {

@@ -2,7 +2,7 @@
 // refusals that keep the installation sensible, and the route each cable is drawn along
 // (automatic through the board's corridors, or through the points the user placed).
 import type { Device } from "./device.ts";
-import { mountBoard, BOARD_WIDTH } from "./din_rails.ts";
+import { mountBoard, BOARD_WIDTH, RAIL_PITCH } from "./din_rails.ts";
 import { deviceById, type Installation, type Point, type PortRef, type PowerCable } from "./installation.ts";
 import { portDirection, portRole, sameRef, stub } from "./ports.ts";
 import { distanceToSegment, roundedBus } from "./wire_geometry.ts";
@@ -275,7 +275,9 @@ export class CableRouter {
     const auto = cable.points.length === 0;
     const knots = auto ? this.autoKnots(cable, index, a, b) : userKnots(cable, a, b);
     if (!knots) return null;
-    const { path, points } = roundedBus(knots, CABLE_CORNER_RADIUS);
+    // The drawing skips a repeated point; user knots keep theirs, since a press on the cable
+    // maps its segment onto the stored points.
+    const { path, points } = roundedBus(withoutRepeats(knots), CABLE_CORNER_RADIUS);
     return { path, points, knots, p: a.at, q: b.at, auto, portA: cable.a, portB: cable.b };
   }
 
@@ -299,21 +301,29 @@ export class CableRouter {
     const ps = stub(first.at, first.dir, BOARD_STUB_OUT);
     const qs = stub(second.at, second.dir, BOARD_STUB_IN);
     const corridor = board.y + CORRIDOR_OFFSET + CORRIDOR_SPACING * lane;
-    const left = board.x - EXIT_OFFSET - EXIT_SPACING * lane;
-    const right = board.x + BOARD_WIDTH + EXIT_OFFSET + EXIT_SPACING * lane;
-    const middle = board.x + BOARD_WIDTH / 2;
+    const lanes: SideLanes = {
+      left: board.x - EXIT_OFFSET - EXIT_SPACING * lane,
+      right: board.x + BOARD_WIDTH + EXIT_OFFSET + EXIT_SPACING * lane,
+      middle: board.x + BOARD_WIDTH / 2,
+    };
     const o = { p: first.at, q: second.at };
     let knots: Point[];
     if (first.group && second.group && first.group.id === second.group.id) {
-      knots = [o.p, ps, { x: ps.x, y: corridor }, { x: qs.x, y: corridor }, qs, o.q];
+      knots = sameBoardKnots(first, ps, second, qs, corridor, (id) => this.geometry.box(id));
     } else if (first.group) {
-      const exit = o.q.x >= middle ? right : left;
-      knots = [o.p, ps, { x: ps.x, y: corridor }, { x: exit, y: corridor }, { x: exit, y: qs.y }, { x: qs.x, y: qs.y }, qs, o.q];
+      const exit = sideFor(lanes, o.q.x);
+      const lead = corridorLead(first, ps, corridor);
+      // A port whose corridor lies behind it goes straight out to the side lane.
+      const out = lead.behind ? [o.p, ps, { x: exit, y: ps.y }] : [...lead.knots, { x: exit, y: corridor }];
+      knots = [...out, { x: exit, y: qs.y }, qs, o.q];
     } else {
-      const exit = o.p.x >= middle ? right : left;
+      const exit = sideFor(lanes, o.p.x);
       const outer = Math.min(ps.y, qs.y) - 18 - 9 * lane;
-      knots = [o.p, ps, { x: ps.x, y: outer }, { x: exit, y: outer }, { x: exit, y: corridor }, { x: qs.x, y: corridor }, qs, o.q];
+      const lead = corridorLead(second, qs, corridor);
+      const into = lead.behind ? [{ x: exit, y: qs.y }, qs, o.q] : [{ x: exit, y: corridor }, ...lead.knots.reverse()];
+      knots = [o.p, ps, { x: ps.x, y: outer }, { x: exit, y: outer }, ...into];
     }
+    knots = withoutRepeats(knots);
     return first === a ? knots : knots.reverse();
   }
 
@@ -345,6 +355,82 @@ export class CableRouter {
     const y2 = qs.y + (upB ? -22 : 22);
     return [p, ps, { x: ps.x, y: y1 }, { x: side, y: y1 }, { x: side, y: y2 }, { x: qs.x, y: y2 }, qs, q];
   }
+}
+
+// How a port on a board reaches the board's corridor: straight on along its direction, or,
+// when the corridor comes before the end of the stub, without the stub. `behind` when the
+// corridor lies behind the port (a breaker's input under the breaker, an output at the bottom
+// of a box): running to it would double back over the device itself.
+function corridorLead(end: End, stubEnd: Point, corridor: number): { knots: Point[]; behind: boolean } {
+  const ahead = (corridor - end.at.y) * end.dir.y;
+  if (ahead <= 0) return { knots: [end.at, stubEnd], behind: true };
+  if (ahead < Math.abs(stubEnd.y - end.at.y)) return { knots: [end.at, { x: end.at.x, y: corridor }], behind: false };
+  return { knots: [end.at, stubEnd, { x: stubEnd.x, y: corridor }], behind: false };
+}
+
+// The vertical lanes of one cable beside a board, outside its box.
+interface SideLanes {
+  left: number;
+  right: number;
+  middle: number; // ports right of the board's middle take the right lane
+}
+
+const sideFor = (lanes: SideLanes, x: number) => (x >= lanes.middle ? lanes.right : lanes.left);
+
+// How far beside its own box a cable passes a port that faces away from where it is going
+// (from the port itself when the box is not measured).
+const BESIDE_BOX = 6;
+const BESIDE_FALLBACK = 18;
+
+// The lead of a port that faces away from the corridor: out along the stub, a step sideways
+// past its own box (towards `towardsX`) and from there to the corridor, so it does not come
+// straight back over the port.
+function besideLead(end: End, stubEnd: Point, corridor: number, towardsX: number, box: Rect | null): Point[] {
+  const left = towardsX < end.at.x;
+  let x = end.at.x + (left ? -BESIDE_FALLBACK : BESIDE_FALLBACK);
+  if (box) x = left ? box.left - BESIDE_BOX : box.left + box.width + BESIDE_BOX;
+  return [end.at, stubEnd, { x, y: stubEnd.y }, { x, y: corridor }];
+}
+
+// Both ends on one board: through the corridor when both ports face it. Otherwise two ports
+// leading up meet above both, two ports facing each other meet between their stubs, two
+// ports leading down from under one rail meet under it; any other port that faces away from
+// the corridor reaches it beside its own box.
+function sameBoardKnots(
+  first: End,
+  ps: Point,
+  second: End,
+  qs: Point,
+  corridor: number,
+  boxOf: (deviceId: string) => Rect | null,
+): Point[] {
+  const through = (y: number) => [...corridorLead(first, ps, y).knots, ...corridorLead(second, qs, y).knots.reverse()];
+  const lead1 = corridorLead(first, ps, corridor);
+  const lead2 = corridorLead(second, qs, corridor);
+  if (!lead1.behind && !lead2.behind) return through(corridor);
+  const up1 = first.dir.y < 0;
+  const up2 = second.dir.y < 0;
+  if (up1 && up2) return through(Math.min(corridor, ps.y, qs.y));
+  if (up1 !== up2 && (first.at.y - second.at.y) * first.dir.y < 0) {
+    const [upper, lower] = up1 ? [qs.y, ps.y] : [ps.y, qs.y];
+    return through(upper <= lower ? Math.min(lower, Math.max(upper, corridor)) : (first.at.y + second.at.y) / 2);
+  }
+  if (!up1 && !up2 && lead1.behind && lead2.behind && Math.abs(ps.y - qs.y) < RAIL_PITCH / 2) {
+    return through(Math.max(ps.y, qs.y));
+  }
+  const leg1 = lead1.behind ? besideLead(first, ps, corridor, second.at.x, boxOf(first.device.id)) : lead1.knots;
+  const leg2 = lead2.behind ? besideLead(second, qs, corridor, first.at.x, boxOf(second.device.id)) : lead2.knots;
+  return [...leg1, ...leg2.reverse()];
+}
+
+// A corner point twice in a row leaves a leg of no length, and the rounding cannot turn there.
+function withoutRepeats(knots: readonly Point[]): Point[] {
+  const kept: Point[] = [];
+  for (const knot of knots) {
+    const last = kept.at(-1);
+    if (!last || Math.hypot(knot.x - last.x, knot.y - last.y) >= 0.001) kept.push(knot);
+  }
+  return kept;
 }
 
 // Through the user's points: a short lead at the board's main terminals, a longer one at the

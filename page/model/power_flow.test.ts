@@ -9,7 +9,10 @@ import {
   BADGE_SUPPLY_NO_MAINS,
   currentFigures,
   DIAG_BYPASS,
+  DIAG_FROM_INPUT,
   DIAG_NO_CABLE,
+  diagFedOnOutput,
+  diagInputFeeds,
   effectiveLoad,
   faultBadge,
   flowCounts,
@@ -79,6 +82,14 @@ describe("flow counts", () => {
     assert.deepEqual(Object.fromEntries(flowCounts(inst)), {});
   });
 
+  test("board → terminal block → lamp: both cables carry the lamp", () => {
+    const inst = mainsInstallation(
+      [{ id: "db", type: "distributionBoard" }, { id: "blk", type: "distributionBlock" }, { id: "lamp", type: "lamp230" }],
+      [["db.MAIN", "blk.IN"], ["blk.OUT1", "lamp.IN"]],
+    );
+    assert.deepEqual(Object.fromEntries(flowCounts(inst)), { pc1: 1, pc2: 1 });
+  });
+
   test("a 4-channel relay passes current to the channel that is on", () => {
     const inst = mainsInstallation(
       [
@@ -109,6 +120,97 @@ describe("flow counts", () => {
     assert.deepEqual(Object.fromEntries(flowCounts(inst)), { pc4: 2, pc3: 1 });
     device(inst, "bl").moving = "ŻALUZJA ZATRZYMANA";
     assert.deepEqual(Object.fromEntries(flowCounts(inst)), {});
+  });
+});
+
+describe("cabling against the terminals' roles", () => {
+  // Each installation is wired the wrong way round somewhere; the lamp stays dark, so neither
+  // its cable nor anything else carries current for it, and the diagnostics name the fault.
+  const cases: Array<{
+    name: string;
+    devices: Parameters<typeof mainsInstallation>[0];
+    cables: Array<[string, string]>;
+    counts: Record<string, number>;
+    lines: Array<[string, string, string]>;
+  }> = [
+    {
+      name: "the main terminals into a terminal block's output",
+      devices: [{ id: "db", type: "distributionBoard" }, { id: "blk", type: "distributionBlock" }, { id: "lamp", type: "lamp230" }],
+      cables: [["db.MAIN", "blk.OUT2"], ["blk.OUT1", "lamp.IN"]],
+      counts: {},
+      lines: [
+        ["error", "blk", "Zasilanie podłączone do wyjścia Q2 — odwróć przewody (IN ← zasilanie, Q1…Q4 → odbiorniki)"],
+        ["warning", "lamp", DIAG_BYPASS],
+      ],
+    },
+    {
+      name: "a breaker fed on its output, feeding the lamp from its input",
+      devices: [{ id: "db", type: "distributionBoard" }, { id: "q1", type: "mcb", params: { closed: true } }, { id: "lamp", type: "lamp230" }],
+      cables: [["db.MAIN", "q1.OUT"], ["q1.IN", "lamp.IN"]],
+      counts: {},
+      lines: [["error", "q1", "Zasilanie podłączone do wyjścia OUT — odwróć przewody (IN ← zasilanie, OUT → odbiorniki)"]],
+    },
+    {
+      name: "the lamp on the input of a relay that is on",
+      devices: [{ id: "db", type: "distributionBoard" }, { id: "r", type: "relay1", output: true }, { id: "lamp", type: "lamp230" }],
+      cables: [["db.MAIN", "r.IN"], ["lamp.IN", "r.IN"]],
+      // The relay itself still draws through its feeder.
+      counts: { pc1: 1 },
+      lines: [
+        ["warning", "r", DIAG_BYPASS],
+        ["error", "lamp", DIAG_FROM_INPUT],
+      ],
+    },
+    {
+      name: "a 4-channel relay fed on an output",
+      devices: [
+        { id: "db", type: "distributionBoard" },
+        { id: "r4", type: "relay4", outputs: [true, false, true, false] },
+        { id: "lamp", type: "lamp230" },
+      ],
+      cables: [["db.MAIN", "r4.OUT3"], ["r4.OUT1", "lamp.IN"]],
+      counts: {},
+      lines: [
+        ["error", "r4", "Zasilanie podłączone do wyjścia Q3 — odwróć przewody (IN ← zasilanie, Q1…Q4 → odbiorniki)"],
+        ["warning", "lamp", DIAG_BYPASS],
+      ],
+    },
+  ];
+
+  for (const { name, devices, cables, counts, lines } of cases) {
+    test(name, () => {
+      const inst = mainsInstallation(devices, cables);
+      const state = mainsState(inst);
+      assert.equal(state.powered.get("lamp"), false);
+      assert.deepEqual(Object.fromEntries(state.counts), counts);
+      assert.deepEqual(
+        mainsDiagnostics(inst).map((l) => [l.kind, l.device.id, l.message]),
+        lines,
+      );
+    });
+  }
+
+  test("of two outputs cabled together only the one not fed through its input is reversed", () => {
+    const inst = mainsInstallation(
+      [
+        { id: "db", type: "distributionBoard" },
+        { id: "q1", type: "mcb" },
+        { id: "q2", type: "mcb" },
+        { id: "q3", type: "mcb" },
+        { id: "lamp", type: "lamp230" },
+      ],
+      [["db.MAIN", "q1.IN"], ["q1.OUT", "q2.OUT"], ["q3.IN", "lamp.IN"]],
+    );
+    assert.deepEqual(
+      mainsDiagnostics(inst).map((l) => [l.kind, l.device.id, l.message]),
+      [
+        ["error", "q2", diagFedOnOutput("mcb", "OUT")],
+        ["error", "q3", diagInputFeeds("mcb")],
+        ["error", "lamp", DIAG_NO_CABLE],
+      ],
+    );
+    assert.equal(diagInputFeeds("mcb"), "Wejście IN połączone z wejściem innego urządzenia — odwróć przewody (IN ← zasilanie, OUT → odbiorniki)");
+    assert.equal(diagFedOnOutput("relay1", "OUT"), "Zasilanie podłączone do wyjścia OUT — odwróć przewody (230V ← zasilanie, OUT → odbiorniki)");
   });
 });
 
@@ -176,8 +278,12 @@ describe("teaching diagnostics", () => {
       { id: "pc4", a: { deviceId: "db", port: "MAIN" }, b: { deviceId: "ps", port: "IN" }, points: [], cableType: "", cores: "" },
       { id: "pc5", a: { deviceId: "fan", port: "IN" }, b: { deviceId: "lamp", port: "IN" }, points: [], cableType: "", cores: "" },
     );
-    // The fan hangs off the lamp's input; the supply needs no breaker; the block is no consumer.
-    assert.deepEqual(mainsDiagnostics(inst), []);
+    // The supply needs no breaker and the block is no consumer; the fan hangs off the lamp's
+    // input, which passes nothing on.
+    assert.deepEqual(
+      mainsDiagnostics(inst).map((l) => [l.kind, l.device.id, l.message]),
+      [["error", "fan", DIAG_FROM_INPUT]],
+    );
     inst.powerCables.splice(4, 1);
     assert.deepEqual(
       mainsDiagnostics(inst).map((l) => [l.kind, l.device.id, l.message]),

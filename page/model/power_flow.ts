@@ -4,7 +4,8 @@
 // teaching diagnostics. Derived from the model on demand, never stored.
 import type { Device } from "./device.ts";
 import type { Installation, PortRef, PowerCable } from "./installation.ts";
-import { devicePowered, hasMainsInput, isMovingCaption } from "./supply.ts";
+import { portRole, portsOf } from "./ports.ts";
+import { devicePowered, hasMainsInput, isMainsSource, isMovingCaption, passesFromInput } from "./supply.ts";
 
 // Actuators that need their own 230 V to work on the bus at all.
 export const NEEDS_MAINS = new Set(["relay1", "relay4", "dimmer", "blind", "blind4"]);
@@ -66,85 +67,58 @@ export function isActiveTarget(device: Device): boolean {
   }
 }
 
-const channelOf = (port: string) => {
-  const match = /^OUT([1-4])$/.exec(port);
-  return match ? Number(match[1]) : null;
-};
-
-// Whether current entering a device by one of its ports passes on through it.
-export function passesCurrent(device: Device, entered: string): boolean {
-  switch (device.type) {
-    case "distributionBoard":
-    case "distributionBlock":
-      return true;
-    case "mcb":
-      return device.params.closed !== false;
-    case "relay1":
-      return device.output === true;
-    case "dimmer":
-      return levelAbove(device, 0.2);
-    case "blind":
-      return isMovingCaption(device.moving);
-    case "relay4": {
-      const n = channelOf(entered);
-      return n !== null ? outputOn(device, n) : anyOutputOn(device);
-    }
-    case "blind4": {
-      const n = channelOf(entered);
-      return n !== null ? channelMoving(device, n) : anyChannelMoving(device);
-    }
-    default:
-      return false;
-  }
-}
-
 interface Link {
   cable: PowerCable;
   other: PortRef;
 }
 
-function linksByDevice(installation: Installation): Map<string, Link[]> {
+const portKey = (deviceId: string, port: string) => `${deviceId}:${port}`;
+
+// Port → the cables ending there with their far ends, in cable list order.
+function linksByPort(installation: Installation): Map<string, Link[]> {
   const links = new Map<string, Link[]>();
-  const add = (id: string, link: Link) => {
-    let list = links.get(id);
-    if (!list) links.set(id, (list = []));
+  const add = (at: PortRef, link: Link) => {
+    const key = portKey(at.deviceId, at.port);
+    let list = links.get(key);
+    if (!list) links.set(key, (list = []));
     list.push(link);
   };
   for (const cable of installation.powerCables) {
-    add(cable.a.deviceId, { cable, other: cable.b });
-    add(cable.b.deviceId, { cable, other: cable.a });
+    add(cable.a, { cable, other: cable.b });
+    add(cable.b, { cable, other: cable.a });
   }
   return links;
 }
 
-// Cable id → number of active loads fed through it: from each active load, breadth first to
-// the nearest board through devices that pass current; each cable of that first path counts.
+// Cable id → number of active loads fed through it. Current takes the way the mains come: from
+// each active load's input back, breadth first, over cables whose far end passes its own input
+// on (closed breakers, terminal block outputs, switched actuator outputs) to a board's main
+// terminals; each cable of the first such path counts. A load with no such path is not
+// supplied and draws nothing, however its cables are joined otherwise.
 export function flowCounts(installation: Installation): Map<string, number> {
   const counts = new Map<string, number>();
   const devices = new Map(installation.devices.map((d) => [d.id, d]));
-  const links = linksByDevice(installation);
+  const links = linksByPort(installation);
   for (const target of installation.devices) {
     if (!isActiveTarget(target)) continue;
     const cameBy = new Map<string, { cable: PowerCable; from: string }>();
     const visited = new Set([target.id]);
-    const queue: Array<{ id: string; entered: string | null }> = [{ id: target.id, entered: null }];
+    const queue = [target.id];
     let reached: string | null = null;
     for (let head = 0; head < queue.length && reached === null; ++head) {
-      const { id, entered } = queue[head]!;
-      const device = devices.get(id);
-      if (!device) continue;
-      if (id !== target.id) {
-        if (device.type === "distributionBoard") {
-          reached = id;
+      const id = queue[head]!;
+      for (const { cable, other } of links.get(portKey(id, "IN")) ?? []) {
+        const upstream = devices.get(other.deviceId);
+        if (!upstream || visited.has(upstream.id)) continue;
+        if (isMainsSource(upstream, other.port)) {
+          cameBy.set(upstream.id, { cable, from: id });
+          reached = upstream.id;
           break;
         }
-        if (!passesCurrent(device, entered ?? "")) continue;
-      }
-      for (const { cable, other } of links.get(id) ?? []) {
-        if (visited.has(other.deviceId) || !devices.has(other.deviceId)) continue;
-        visited.add(other.deviceId);
-        cameBy.set(other.deviceId, { cable, from: id });
-        queue.push({ id: other.deviceId, entered: other.port });
+        if (!passesFromInput(upstream, other.port)) continue;
+        visited.add(upstream.id);
+        cameBy.set(upstream.id, { cable, from: id });
+        queue.push(upstream.id);
       }
     }
     for (let at = reached; at !== null && at !== target.id; ) {
@@ -248,6 +222,8 @@ export function faultBadge(device: Device, powered: boolean, busFed: boolean): s
 export const DIAG_NO_CABLE = "Brak kabla zasilającego";
 export const DIAG_BYPASS = "Droga zasilania omija zabezpieczenie nadprądowe";
 export const DIAG_ALL_CLEAR = "Brak ostrzeżeń";
+export const DIAG_FROM_INPUT =
+  "Kabel zasilający podłączony do wejścia innego urządzenia — wejście nie zasila odbiorników, podłącz kabel do wyjścia";
 
 export interface DiagnosticLine {
   kind: "error" | "warning";
@@ -255,8 +231,80 @@ export interface DiagnosticLine {
   message: string;
 }
 
-// Topology only: breaker states and port roles do not count. A consumer no cable path joins
-// to a board has no supply; one reached only past every breaker is unprotected.
+// "(IN ← zasilanie, Q1…Q4 → odbiorniki)": how the device is meant to be cabled, in the labels
+// its terminals carry.
+function wiringHint(type: string): string {
+  const ports = portsOf(type);
+  const input = ports.find((def) => def.role === "in")?.label ?? "IN";
+  const outputs = ports.filter((def) => def.role === "out").map((def) => def.label);
+  const out = outputs.length > 1 ? `${outputs[0]}…${outputs.at(-1)}` : (outputs[0] ?? "OUT");
+  return `(${input} ← zasilanie, ${out} → odbiorniki)`;
+}
+
+const portLabel = (type: string, port: string) => portsOf(type).find((def) => def.id === port)?.label ?? port;
+
+// A breaker, terminal block or actuator whose output is cabled to the mains.
+export function diagFedOnOutput(type: string, port: string): string {
+  return `Zasilanie podłączone do wyjścia ${portLabel(type, port)} — odwróć przewody ${wiringHint(type)}`;
+}
+
+// A breaker, terminal block or actuator whose unfed input is cabled on to another input.
+export function diagInputFeeds(type: string): string {
+  return `Wejście ${portLabel(type, "IN")} połączone z wejściem innego urządzenia — odwróć przewody ${wiringHint(type)}`;
+}
+
+const hasOutputs = (type: string) => type !== "distributionBoard" && portsOf(type).some((def) => def.role === "out");
+
+// Cabling against the terminals' roles. Mains leave the boards' main terminals and run from
+// outputs into inputs and, through breakers, blocks and actuators, on out of their outputs;
+// breaker states and switched outputs do not count here. An output met on this way is fed
+// the wrong way round; an input cabled only to the input of a fed device gets nothing,
+// since inputs pass nothing on.
+function miswiring(installation: Installation): Map<string, string> {
+  const devices = new Map(installation.devices.map((d) => [d.id, d]));
+  const links = linksByPort(installation);
+  const fedInputs = new Set<string>();
+  const fedOnOutput = new Map<string, string>();
+  const queue: PortRef[] = installation.devices
+    .filter((d) => d.type === "distributionBoard")
+    .map((d) => ({ deviceId: d.id, port: "MAIN" }));
+  for (let head = 0; head < queue.length; ++head) {
+    const from = queue[head]!;
+    for (const { other } of links.get(portKey(from.deviceId, from.port)) ?? []) {
+      const device = devices.get(other.deviceId);
+      if (!device) continue;
+      const role = portRole(device.type, other.port);
+      if (role === "in" && !fedInputs.has(device.id)) {
+        fedInputs.add(device.id);
+        for (const def of portsOf(device.type)) if (def.role === "out") queue.push({ deviceId: device.id, port: def.id });
+      } else if (role === "out" && device.type !== "distributionBoard" && !fedOnOutput.has(device.id)) {
+        fedOnOutput.set(device.id, other.port);
+      }
+    }
+  }
+
+  const messages = new Map<string, string>();
+  for (const device of installation.devices) {
+    const fedAt = fedOnOutput.get(device.id);
+    if (fedAt !== undefined) {
+      messages.set(device.id, diagFedOnOutput(device.type, fedAt));
+      continue;
+    }
+    if (!hasMainsInput(device.type) || fedInputs.has(device.id)) continue;
+    const inputsJoined = (links.get(portKey(device.id, "IN")) ?? []).filter(({ other }) => {
+      const far = devices.get(other.deviceId);
+      return far !== undefined && far.id !== device.id && portRole(far.type, other.port) === "in";
+    });
+    if (inputsJoined.some(({ other }) => fedInputs.has(other.deviceId))) messages.set(device.id, DIAG_FROM_INPUT);
+    else if (inputsJoined.length > 0 && hasOutputs(device.type)) messages.set(device.id, diagInputFeeds(device.type));
+  }
+  return messages;
+}
+
+// Consumers that no cable path joins to a board have no supply; one reached only past every
+// breaker is unprotected (both by topology alone: breaker states and port roles do not
+// count). Apart from that, cabling against the terminals' roles is named at the device that
+// is cabled wrongly, whatever it is.
 export function mainsDiagnostics(installation: Installation): DiagnosticLine[] {
   const neighbours = new Map<string, string[]>();
   const add = (from: string, to: string) => {
@@ -298,10 +346,13 @@ export function mainsDiagnostics(installation: Installation): DiagnosticLine[] {
     }
   }
 
+  const wrong = miswiring(installation);
   const lines: DiagnosticLine[] = [];
   for (const device of installation.devices) {
-    if (!hasSupplyMark(device.type)) continue;
-    if (!reach.has(device.id)) lines.push({ kind: "error", device, message: DIAG_NO_CABLE });
+    const miswired = wrong.get(device.id);
+    if (miswired) lines.push({ kind: "error", device, message: miswired });
+    else if (!hasSupplyMark(device.type)) continue;
+    else if (!reach.has(device.id)) lines.push({ kind: "error", device, message: DIAG_NO_CABLE });
     else if (!protectedIds.has(device.id) && device.type !== "power") {
       lines.push({ kind: "warning", device, message: DIAG_BYPASS });
     }

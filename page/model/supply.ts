@@ -53,6 +53,23 @@ function outputOn(device: Device, port: string): boolean {
   }
 }
 
+// Whether a port passes on what the device's own input gets: a closed breaker's output, a
+// terminal block's outputs, an actuator output while it is switched on. Mains runs only this
+// way, from input to output; an input never feeds anything.
+export function passesFromInput(device: Device, port: string): boolean {
+  switch (device.type) {
+    case "mcb":
+      return port === "OUT" && device.params.closed !== false;
+    case "distributionBlock":
+      return channelOf(port) !== null;
+    default:
+      return outputOn(device, port);
+  }
+}
+
+// The board's main terminals, which carry mains whatever else is cabled.
+export const isMainsSource = (device: Device, port: string) => device.type === "distributionBoard" && port === "MAIN";
+
 class SupplyWalk {
   private readonly devices: Map<string, Device>;
 
@@ -92,22 +109,8 @@ class SupplyWalk {
         path.delete(key);
       }
     };
-    switch (device.type) {
-      case "distributionBoard":
-        return ref.port === "MAIN";
-      case "mcb":
-        return ref.port === "OUT" && device.params.closed !== false && input();
-      case "distributionBlock":
-        return /^OUT[1-4]$/.test(ref.port) && input();
-      case "relay1":
-      case "dimmer":
-      case "blind":
-      case "relay4":
-      case "blind4":
-        return outputOn(device, ref.port) && input();
-      default:
-        return false;
-    }
+    if (device.type === "distributionBoard") return isMainsSource(device, ref.port);
+    return passesFromInput(device, ref.port) && input();
   }
 }
 

@@ -14,7 +14,7 @@ import { editMade, onEdit } from "../edits.ts";
 import { registerPanelSection, renderProps } from "../props_panel.ts";
 import { render } from "../render.ts";
 import { toast } from "../toast.ts";
-import { breakerClosed, breakerPoles, breakerRating } from "./breaker_view.ts";
+import { breakerClosed, breakerDesignation, breakerPoles, breakerRating } from "./breaker_view.ts";
 import { blockBrand } from "./block_view.ts";
 import { cableTypeOptions } from "./cable_tools.ts";
 import { cableState } from "./cable_state.ts";
@@ -90,11 +90,14 @@ function cableEditor(): string {
   );
 }
 
+// A breaker is named by its designation, as on its front.
+const diagnosticName = (device: Device) => (device.type === "mcb" ? breakerDesignation(device) : T(device.name));
+
 function diagnostics(): string {
   const lines = mainsDiagnostics(installation);
   const rows = lines.length
     ? lines
-        .map((line) => `<li class="${line.kind}">${esc(`${T(line.device.name)}: ${T(line.message)}`)}</li>`)
+        .map((line) => `<li class="${line.kind}">${esc(`${diagnosticName(line.device)}: ${T(line.message)}`)}</li>`)
         .join("")
     : `<li class="clear">${esc(T(DIAG_ALL_CLEAR))}</li>`;
   return `<div class="mainsDiagnostics"><div class="panelCaption">${esc(T("Diagnostyka dydaktyczna"))}</div><ul>${rows}</ul></div>`;
