@@ -2,11 +2,7 @@
 // follows, wires are redrawn), in headless Chromium against the real host.
 // Run with `make bench` (inside a private network namespace).
 //   targets: render median < 40 ms; drag move < 8 ms
-import { chromium } from "playwright-core";
-
-import { findChromium } from "../tests/support/chromium.ts";
-import { startHost } from "../tests/support/host.ts";
-import { closeWelcome } from "../tests/support/welcome.ts";
+import { openBoard } from "../tests/support/board_session.ts";
 
 const DEVICES = 200;
 const RENDERS = 30;
@@ -18,12 +14,9 @@ const median = (values: number[]) => {
 };
 const p95 = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length * 0.95)] ?? NaN;
 
-const host = await startHost();
-const browser = await chromium.launch({ executablePath: findChromium(), args: ["--disable-gpu"] });
+const board = await openBoard({ width: 1920, height: 1080 });
 try {
-  const page = await browser.newPage({ viewport: { width: 1920, height: 1080 } });
-  await page.goto(host.address);
-  await closeWelcome(page);
+  const page = board.page;
   const types = ["relay1", "dimmer", "switch1", "blind", "temperature", "thermostat", "infoPanel", "power"];
   await page.evaluate(() => {
     for (const group of document.querySelectorAll<HTMLElement>(".paletteGroup:not(.open) .paletteHeader")) group.click();
@@ -67,6 +60,5 @@ try {
   console.log(`  render() rebuilding every box (stage change): median ${median(rebuilds).toFixed(2)} ms over ${rebuilds.length} renders`);
   console.log(`  drag pointer move: median ${median(moves).toFixed(3)} ms, p95 ${p95(moves).toFixed(3)} ms over ${moves.length} moves (target: < 8 ms)`);
 } finally {
-  await browser.close();
-  await host.stop();
+  await board.close();
 }

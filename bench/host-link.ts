@@ -5,42 +5,20 @@
 // Run with `make bench` (inside a private network namespace).
 //   targets: median under 1 s; no write lost, order kept
 import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 
-import { chromium } from "playwright-core";
-
-import { findChromium } from "../tests/support/chromium.ts";
-import { rawRequest, root, startHost, waitFor } from "../tests/support/host.ts";
-import { startKnxd } from "../tests/support/knxd.ts";
-import { closeWelcome } from "../tests/support/welcome.ts";
+import { openBoard } from "../tests/support/board_session.ts";
+import type { KnxdClient } from "../tests/support/knxd.ts";
+import { openInstantProject, runWithTool } from "../tests/support/run_stage.ts";
 
 const SINGLE_WRITES = 15;
 const BURST = 100;
 
-const host = await startHost();
-const browser = await chromium.launch({ executablePath: findChromium(), args: ["--disable-gpu"] });
-let knxd: Awaited<ReturnType<typeof startKnxd>> | undefined;
+const board = await openBoard({ width: 1600, height: 900 });
+let knxd: KnxdClient | undefined;
 try {
-  const page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
-  await page.goto(host.address);
-  await closeWelcome(page);
-  const project = JSON.parse(readFileSync(join(root, "page/model/fixtures/example.mfknx"), "utf8"));
-  project.visualLayout176 = { technicalTransparency: 100, graphicalTransparency: 100 };
-  const file = join(mkdtempSync(join(tmpdir(), "knxlab-bench-")), "instant.mfknx");
-  writeFileSync(file, JSON.stringify(project));
-  await page.setInputFiles("#projectFile", file);
-  await page.waitForFunction(() => document.querySelectorAll(".device").length > 0);
-  if (await page.locator("#decisionDialog").isVisible()) await page.click("#decisionConfirm");
-  await page.click('[data-stage="run"]');
-  const health = async () => JSON.parse((await rawRequest(host.port, "GET", "/health")).text) as Record<string, unknown>;
-  await waitFor("the gateway", async () => ((await health()).knx_ready === true ? true : undefined));
-  knxd = await startKnxd(Number((await health()).knx_port));
-  await waitFor("the tool", async () => (Number((await health()).clients) > 0 ? true : undefined));
-  await waitFor("the device list", async () =>
-    (await rawRequest(host.port, "GET", "/diagnostics")).text.includes(project.devices[0].id) ? true : undefined,
-  );
+  const page = board.page;
+  await openInstantProject(page);
+  knxd = await runWithTool(page, board.host);
   // Each monitor row is stamped with the wall clock when it appears.
   await page.evaluate(`(() => {
     window.__rowTimes = [];
@@ -91,6 +69,5 @@ try {
   console.log(`${BURST} writes sent in ${sentIn} ms: ${values.length} played, ${inOrder ? "in order" : "OUT OF ORDER"} (target: all, in order)`);
 } finally {
   await knxd?.stop();
-  await browser.close();
-  await host.stop();
+  await board.close();
 }

@@ -5,11 +5,7 @@ import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { chromium } from "playwright-core";
-
-import { findChromium } from "../tests/support/chromium.ts";
-import { startHost } from "../tests/support/host.ts";
-import { closeWelcome } from "../tests/support/welcome.ts";
+import { openBoard } from "../tests/support/board_session.ts";
 
 const SENDERS = 20;
 const DEVICES = 200;
@@ -73,12 +69,9 @@ function benchmarkProject(): string {
   });
 }
 
-const host = await startHost();
-const browser = await chromium.launch({ executablePath: findChromium(), args: ["--disable-gpu"] });
+const board = await openBoard({ width: 1920, height: 1080 });
 try {
-  const page = await browser.newPage({ viewport: { width: 1920, height: 1080 } });
-  await page.goto(host.address);
-  await closeWelcome(page);
+  const page = board.page;
   const file = join(mkdtempSync(join(tmpdir(), "knxlab-bench-")), "bench.mfknx");
   writeFileSync(file, benchmarkProject());
   await page.setInputFiles("#projectFile", file);
@@ -118,6 +111,5 @@ try {
   console.log(`board of ${DEVICES} devices, ${SENDERS} push-buttons pressed at once (${result.most} flights drawn at the peak):`);
   console.log(`  animation frame interval: median ${at(0.5).toFixed(1)} ms, p95 ${at(0.95).toFixed(1)} ms, worst ${sorted.at(-1)?.toFixed(1)} ms over ${sorted.length} frames (target: under 16 ms, i.e. 60 frames per second)`);
 } finally {
-  await browser.close();
-  await host.stop();
+  await board.close();
 }

@@ -1,49 +1,33 @@
 // The whole chain: the real host, the page in headless Chromium and knxd as a KNX tool
 // tunnelling into the gateway.
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { chromium, type Browser, type Page } from "playwright-core";
+import type { Page } from "playwright-core";
 
-import { findChromium } from "../support/chromium.ts";
-import { rawRequest, root, startHost, waitFor, type RunningHost } from "../support/host.ts";
-import { knxdAvailable, startKnxd, type KnxdClient } from "../support/knxd.ts";
-import { closeWelcome } from "../support/welcome.ts";
+import { openBoard, type OpenBoard } from "../support/board_session.ts";
+import { health as hostHealth, waitFor } from "../support/host.ts";
+import { knxdAvailable, type KnxdClient } from "../support/knxd.ts";
+import { openInstantProject, runWithTool } from "../support/run_stage.ts";
 
-let host: RunningHost;
-let browser: Browser;
+let board: OpenBoard;
 let page: Page;
 
-const health = async () => JSON.parse((await rawRequest(host.port, "GET", "/health")).text) as Record<string, unknown>;
+const health = () => hostHealth(board.host);
 const monitorRows = () => page.locator("#monitorRows .monitorRow").allTextContents();
 
 describe("the host link with a real KNX tool", { skip: knxdAvailable() ? false : "knxd is not installed" }, () => {
   let knxd: KnxdClient;
 
   before(async () => {
-    host = await startHost();
-    browser = await chromium.launch({ executablePath: findChromium(), args: ["--disable-gpu", "--no-first-run"] });
-    page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
-    await page.goto(host.address);
-    await closeWelcome(page);
+    board = await openBoard({ width: 1600, height: 900 });
+    page = board.page;
     await page.click("#loadExample");
-    await page.click('[data-stage="run"]');
-    await waitFor("the gateway to be active", async () => ((await health()).knx_ready === true ? true : undefined));
-    knxd = await startKnxd(Number((await health()).knx_port));
-    await waitFor("the tool to be connected", async () => (Number((await health()).clients) > 0 ? true : undefined));
-    // The page has pushed its device list (with its run id) to the gateway by now.
-    await waitFor("the device list", async () => {
-      const doc = (await rawRequest(host.port, "GET", "/diagnostics")).text;
-      return doc.includes('"ipInterface"') ? true : undefined;
-    });
+    knxd = await runWithTool(page, board.host);
   });
   after(async () => {
     await knxd?.stop();
-    await browser?.close();
-    await host?.stop();
+    await board?.close();
   });
 
   test("a tool's write to 1/0/1 switches the dimmer on the board", async () => {
@@ -111,29 +95,15 @@ describe("a burst of presses on the board", { skip: knxdAvailable() ? false : "k
   let knxd: KnxdClient;
 
   before(async () => {
-    host = await startHost();
-    browser = await chromium.launch({ executablePath: findChromium(), args: ["--disable-gpu", "--no-first-run"] });
-    page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
-    await page.goto(host.address);
-    await closeWelcome(page);
-    // Wires and devices faded out in the run view: telegrams arrive at once, so presses follow
-    // each other as fast as a learner can click.
-    const project = JSON.parse(readFileSync(join(root, "page/model/fixtures/example.mfknx"), "utf8"));
-    project.visualLayout176 = { technicalTransparency: 100, graphicalTransparency: 100 };
-    const file = join(mkdtempSync(join(tmpdir(), "knxlab-burst-")), "instant.mfknx");
-    writeFileSync(file, JSON.stringify(project));
-    await page.setInputFiles("#projectFile", file);
-    await page.waitForFunction(() => document.querySelectorAll(".device").length > 0);
-    if (await page.locator("#decisionDialog").isVisible()) await page.click("#decisionConfirm");
-    await page.click('[data-stage="run"]');
-    await waitFor("the gateway to be active", async () => ((await health()).knx_ready === true ? true : undefined));
-    knxd = await startKnxd(Number((await health()).knx_port));
-    await waitFor("the tool to be connected", async () => (Number((await health()).clients) > 0 ? true : undefined));
+    board = await openBoard({ width: 1600, height: 900 });
+    page = board.page;
+    // Telegrams arrive at once, so the presses follow each other as fast as a learner can click.
+    await openInstantProject(page);
+    knxd = await runWithTool(page, board.host);
   });
   after(async () => {
     await knxd?.stop();
-    await browser?.close();
-    await host?.stop();
+    await board?.close();
   });
 
   test("a hundred presses reach the tool in order, and the tool's writes still reach the board", async () => {

@@ -3,10 +3,10 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
-import { chromium, type Browser } from "playwright-core";
+import type { Browser } from "playwright-core";
 
+import { launchBrowser } from "../support/chromium.ts";
 import { startHost, waitFor, type RunningHost } from "../support/host.ts";
-import { findChromium } from "../support/chromium.ts";
 
 describe("the page in a browser", () => {
   let host: RunningHost;
@@ -14,11 +14,7 @@ describe("the page in a browser", () => {
 
   before(async () => {
     host = await startHost();
-    browser = await chromium.launch({
-      executablePath: findChromium(),
-      args: ["--disable-gpu", "--disable-quic", "--disable-background-networking",
-             "--disable-component-update", "--disable-sync", "--no-first-run"],
-    });
+    browser = await launchBrowser();
   });
   after(async () => {
     await browser?.close();

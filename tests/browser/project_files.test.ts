@@ -5,20 +5,18 @@ import assert from "node:assert/strict";
 import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, before, beforeEach, describe, test } from "node:test";
+import { after, describe, test } from "node:test";
 
-import { chromium, type Browser, type Page } from "playwright-core";
+import type { Page } from "playwright-core";
 
-import { findChromium } from "../support/chromium.ts";
+import { boardSession } from "../support/board_session.ts";
+import { root } from "../support/host.ts";
 import { closeWelcome } from "../support/welcome.ts";
-import { root, startHost, type RunningHost } from "../support/host.ts";
 
 const folder = mkdtempSync(join(tmpdir(), "knxlab-project-files-"));
 const tools = join(folder, "bin");
 const choiceFile = join(folder, "choice");
 
-let host: RunningHost;
-let browser: Browser;
 let page: Page;
 
 // The dialog prints the chosen path; an empty choice is the user pressing Cancel.
@@ -26,31 +24,23 @@ function choose(path: string) {
   writeFileSync(choiceFile, path);
 }
 
-before(async () => {
-  mkdirSync(tools, { recursive: true });
-  writeFileSync(join(tools, "zenity"), `#!/bin/sh\nchoice=$(cat '${choiceFile}')\n[ -n "$choice" ] || exit 1\nprintf '%s\\n' "$choice"\n`);
-  chmodSync(join(tools, "zenity"), 0o755);
-  host = await startHost({ env: { PATH: `${tools}:${process.env.PATH}` } });
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update", "--no-first-run"],
-  });
-});
-after(async () => {
-  await browser?.close();
-  await host?.stop();
-  rmSync(folder, { recursive: true, force: true });
-});
-beforeEach(async () => {
-  await page?.close();
-  page = await browser.newPage({ viewport: { width: 1366, height: 768 } });
-  // Headless Chromium cannot answer a save-file picker: saving goes through the host.
-  await page.addInitScript(() => {
-    delete (window as unknown as { showSaveFilePicker?: unknown }).showSaveFilePicker;
-  });
-  await page.goto(host.address);
-  await closeWelcome(page);
-});
+// The host's save dialog is zenity; the stand-in answers with the prepared choice.
+mkdirSync(tools, { recursive: true });
+writeFileSync(join(tools, "zenity"), `#!/bin/sh\nchoice=$(cat '${choiceFile}')\n[ -n "$choice" ] || exit 1\nprintf '%s\\n' "$choice"\n`);
+chmodSync(join(tools, "zenity"), 0o755);
+
+boardSession(
+  {
+    viewport: { width: 1366, height: 768 },
+    hostEnv: { PATH: `${tools}:${process.env.PATH}` },
+    // Headless Chromium cannot answer a save-file picker: saving goes through the host.
+    initScript: () => {
+      delete (window as unknown as { showSaveFilePicker?: unknown }).showSaveFilePicker;
+    },
+  },
+  (session) => (page = session.page),
+);
+after(() => rmSync(folder, { recursive: true, force: true }));
 
 const saveState = () => page.locator("#projectSaveState").textContent();
 const devices = () => page.locator(".device").count();

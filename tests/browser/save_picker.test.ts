@@ -2,44 +2,32 @@
 // secure context). Headless Chromium cannot answer a real picker, so the test gives the page a
 // picker that writes into memory, as a user's choice would write into the chosen file.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
-import { chromium, type Browser } from "playwright-core";
+import type { Page } from "playwright-core";
 
-import { findChromium } from "../support/chromium.ts";
-import { startHost, type RunningHost } from "../support/host.ts";
-import { closeWelcome } from "../support/welcome.ts";
+import { boardSession } from "../support/board_session.ts";
 
-let host: RunningHost;
-let browser: Browser;
+// What the page writes through this picker lands in window.__savedFiles.
+const memoryPicker = `
+  window.__savedFiles = [];
+  window.showSaveFilePicker = async (options) => ({
+    name: "Lekcja 2.mfknx",
+    createWritable: async () => {
+      let text = "";
+      return {
+        write: async (data) => { text += data; },
+        close: async () => { window.__savedFiles.push({ suggested: options.suggestedName, text }); },
+        abort: async () => {},
+      };
+    },
+  });
+`;
 
-before(async () => {
-  host = await startHost();
-  browser = await chromium.launch({ executablePath: findChromium(), args: ["--disable-gpu", "--no-first-run"] });
-});
-after(async () => {
-  await browser?.close();
-  await host?.stop();
-});
+let page: Page;
+boardSession({ initScript: memoryPicker }, (session) => (page = session.page));
 
 test("the picker path writes the project document and marks the project saved", async () => {
-  const page = await browser.newPage();
-  await page.addInitScript(`
-    window.__savedFiles = [];
-    window.showSaveFilePicker = async (options) => ({
-      name: "Lekcja 2.mfknx",
-      createWritable: async () => {
-        let text = "";
-        return {
-          write: async (data) => { text += data; },
-          close: async () => { window.__savedFiles.push({ suggested: options.suggestedName, text }); },
-          abort: async () => {},
-        };
-      },
-    });
-  `);
-  await page.goto(host.address);
-  await closeWelcome(page);
   await page.click("#loadExample");
   await page.click("#saveProject");
   await page.waitForFunction(() => (window as unknown as { __savedFiles: unknown[] }).__savedFiles.length === 1);
@@ -50,5 +38,4 @@ test("the picker path writes the project document and marks the project saved", 
   assert.equal(document.devices.length, 8);
   await page.waitForFunction(() => document.getElementById("toast")?.textContent === "Projekt zapisany: Lekcja 2.mfknx");
   assert.equal((await page.textContent("#projectSaveState"))?.trim(), "Projekt zapisany");
-  await page.close();
 });

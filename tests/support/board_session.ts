@@ -2,9 +2,9 @@
 // every test a fresh page on the board with the welcome dialog closed.
 import { after, before, beforeEach } from "node:test";
 
-import { chromium, type Browser, type Page } from "playwright-core";
+import type { Browser, Page } from "playwright-core";
 
-import { findChromium } from "./chromium.ts";
+import { launchBrowser } from "./chromium.ts";
 import { startHost, type RunningHost } from "./host.ts";
 import { closeWelcome } from "./welcome.ts";
 
@@ -13,17 +13,59 @@ export interface BoardSession {
   host: RunningHost;
 }
 
+export interface Viewport {
+  width: number;
+  height: number;
+}
+
+export interface BoardSessionOptions {
+  viewport?: Viewport; // Playwright's default when left out
+  hostEnv?: Record<string, string | undefined>; // added to the host's environment
+  initScript?: string | (() => void); // runs in every page before the page's own scripts
+}
+
+// One host, one Chromium and one page on the board with the welcome dialog closed, for a test
+// group whose tests go on from each other, or for a benchmark.
+export interface OpenBoard extends BoardSession {
+  browser: Browser;
+  close(): Promise<void>;
+}
+
+export async function openBoard(viewport?: Viewport): Promise<OpenBoard> {
+  const host = await startHost();
+  let browser: Browser | undefined;
+  try {
+    browser = await launchBrowser();
+    const page = await browser.newPage({ viewport });
+    await page.goto(host.address);
+    await closeWelcome(page);
+    const opened = browser;
+    return {
+      host,
+      browser,
+      page,
+      async close() {
+        await opened.close();
+        await host.stop();
+      },
+    };
+  } catch (error) {
+    await browser?.close();
+    await host.stop();
+    throw error;
+  }
+}
+
 // Registers the hooks; `ready` receives each test's page (and the host) before the test runs.
-export function boardSession(viewport: { width: number; height: number }, ready: (session: BoardSession) => void): void {
+// A bare viewport is the usual set-up.
+export function boardSession(setup: Viewport | BoardSessionOptions, ready: (session: BoardSession) => void): void {
+  const options: BoardSessionOptions = "width" in setup ? { viewport: setup } : setup;
   let host: RunningHost;
   let browser: Browser;
   let page: Page | undefined;
   before(async () => {
-    host = await startHost();
-    browser = await chromium.launch({
-      executablePath: findChromium(),
-      args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update", "--no-first-run"],
-    });
+    host = await startHost({ env: options.hostEnv });
+    browser = await launchBrowser();
   });
   after(async () => {
     await browser?.close();
@@ -31,7 +73,8 @@ export function boardSession(viewport: { width: number; height: number }, ready:
   });
   beforeEach(async () => {
     await page?.close();
-    page = await browser.newPage({ viewport });
+    page = await browser.newPage({ viewport: options.viewport });
+    if (options.initScript) await page.addInitScript(options.initScript);
     await page.goto(host.address);
     await closeWelcome(page);
     ready({ page, host });

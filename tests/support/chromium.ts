@@ -1,6 +1,9 @@
-// Finds the Chromium that browser tests drive: KNXLAB_CHROMIUM when set, else one on PATH.
+// The Chromium that browser tests and benchmarks drive: KNXLAB_CHROMIUM when set, else one on
+// PATH, always started the same way.
 import { accessSync, constants } from "node:fs";
 import { join } from "node:path";
+
+import { chromium, type Browser } from "playwright-core";
 
 export function findChromium(): string {
   const configured = process.env.KNXLAB_CHROMIUM;
@@ -17,4 +20,20 @@ export function findChromium(): string {
     }
   }
   throw new Error("no Chromium found on PATH (install Debian's chromium or set KNXLAB_CHROMIUM)");
+}
+
+// Headless, and quiet on the network: no QUIC probes, no background updates or sync, so the
+// only traffic in the namespace is the page talking to the host. Playwright adds --no-sandbox
+// itself.
+const FLAGS = [
+  "--disable-gpu",
+  "--disable-quic",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  "--no-first-run",
+];
+
+export function launchBrowser(): Promise<Browser> {
+  return chromium.launch({ executablePath: findChromium(), headless: true, args: FLAGS });
 }

@@ -6,7 +6,8 @@ import { join } from "node:path";
 import { request as httpRequest } from "node:http";
 
 export const root = join(import.meta.dirname, "..", "..");
-export const hostExecutable = join(root, "build", "knxlab");
+// KNXLAB_HOST runs the tests against another build of the host.
+export const hostExecutable = process.env.KNXLAB_HOST || join(root, "build", "knxlab");
 
 export function assertIsolatedNetwork(): void {
   for (const [name, addresses] of Object.entries(networkInterfaces())) {
@@ -128,4 +129,9 @@ export async function waitFor<T>(
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
+}
+
+// The host's /health document: the gateway's state and its port, the number of KNX tools.
+export async function health(host: RunningHost): Promise<Record<string, unknown>> {
+  return JSON.parse((await rawRequest(host.port, "GET", "/health")).text) as Record<string, unknown>;
 }
