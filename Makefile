@@ -49,6 +49,7 @@ test-host:
 # Start-up time and memory of the host, board render and drag, telegrams in flight, project load.
 bench: build
 	@$(NETNS) node --import tsx bench/host-startup.ts
+	@$(NETNS) node --import tsx bench/host-memory.ts
 	@$(NETNS) node --import tsx bench/board-render.ts
 	@$(NETNS) node --import tsx bench/telegram-flight.ts
 	@$(NETNS) node --import tsx bench/host-link.ts

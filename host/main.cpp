@@ -55,6 +55,9 @@ std::string firstNonLoopbackAddress() {
 }  // namespace
 
 int main() {
+  // Before any other thread: large request bodies must go back to the system once freed.
+  platform::keepHeapSmall();
+
   // 1–2: the per-run quit token, then the mode this executable runs in.
   const std::string quitToken = host::randomHex(20);
   const auto payload = host::readAutonomousPayload();

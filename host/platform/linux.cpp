@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <limits.h>
+#include <malloc.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/random.h>
@@ -245,6 +246,16 @@ std::string saveDialogWithFilter(const std::string& suggestedName, const std::st
   if (!chosen) return {};
   return trimmed(*chosen);
 }
+
+void keepHeapSmall() {
+  // glibc raises its mmap threshold to the size of every mmapped block freed, so after one large
+  // body the next ones land in the heaps and their pages stay behind. Fixed thresholds keep
+  // blocks from 128 KiB up mmapped, and trim the main heap's top once 128 KiB are free there.
+  ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+}
+
+void returnFreeMemory() { ::malloc_trim(0); }
 
 void exitProcess(int status) {
   std::fflush(stdout);

@@ -77,6 +77,14 @@ std::string powershellSaveDialogCommand(const std::string& suggestedName, const 
 // Removes leading and trailing white space (what a dialog prints around the chosen path).
 std::string trimmed(const std::string& text);
 
+// The allocator's hold on memory that the process no longer uses. `keepHeapSmall` runs once at
+// start, before other threads exist: large blocks then come straight from the system and go
+// back to it when freed, whatever sizes were freed before. `returnFreeMemory` hands the free
+// pages inside the allocator's heaps back to the system; the HTTP server calls it after requests
+// that held large bodies, whose many small parse nodes would otherwise stay resident.
+void keepHeapSmall();
+void returnFreeMemory();
+
 // Ends the process at once with `status`, without running destructors of other threads.
 [[noreturn]] void exitProcess(int status);
 

@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <bcrypt.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
@@ -280,6 +282,13 @@ std::string saveDialogWithFilter(const std::string& suggestedName, const std::st
   if (!output) return {};
   return trimmed(*output);
 }
+
+// The Windows heap gives blocks above its own threshold their own virtual allocation and frees
+// them whole, so there is nothing to set at start.
+void keepHeapSmall() {}
+
+// Decommits the free pages of the C runtime's heap.
+void returnFreeMemory() { _heapmin(); }
 
 void exitProcess(int status) {
   std::fflush(stdout);

@@ -1,11 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <vector>
 
 #include "platform/platform.h"
 
 namespace platform {
 namespace {
+
+std::size_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * std::size_t(::sysconf(_SC_PAGESIZE));
+}
+
+// `bytes` written through, behind a pointer the optimiser has to assume is read.
+std::unique_ptr<char[]> touched(std::size_t bytes) {
+  std::unique_ptr<char[]> block(new char[bytes]);
+  std::memset(block.get(), 1, bytes);
+  static char* volatile seen;
+  seen = block.get();
+  return block;
+}
 
 std::string hex(const std::array<std::uint8_t, 32>& digest) {
   std::string out;
@@ -49,6 +71,30 @@ TEST(Platform, ProcessesAndFiles) {
   ASSERT_TRUE(self.has_value());
   EXPECT_TRUE(samePath(*self, *self));
   EXPECT_FALSE(samePath(*self, *self + ".copy"));
+}
+
+TEST(Platform, FreedHeapPagesGoBackToTheSystem) {
+  keepHeapSmall();
+  // 64 MiB of small blocks, then every block freed but one in 64: the free pages between the
+  // survivors stay resident until the allocator is asked to give them back.
+  constexpr std::size_t kBlock = 1024, kCount = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> blocks(kCount);
+  for (auto& block : blocks) block = touched(kBlock);
+  const std::size_t full = residentBytes();
+  for (std::size_t i = 0; i < kCount; ++i) {
+    if (i % 64 != 0) blocks[i].reset();
+  }
+  returnFreeMemory();
+  EXPECT_LT(residentBytes() + 32 * 1024 * 1024, full);
+
+  // A large block is a mapping of its own, also after a larger one was freed (which would
+  // otherwise raise the allocator's threshold): freed, it is gone at once.
+  touched(16 * 1024 * 1024).reset();
+  const std::size_t before = residentBytes();
+  auto large = touched(8 * 1024 * 1024);
+  const auto above = touched(1024);  // keeps a heap's top from shrinking
+  large.reset();
+  EXPECT_LT(residentBytes(), before + 4 * 1024 * 1024);
 }
 
 }  // namespace
