@@ -24,8 +24,10 @@ std::size_t residentBytes() {
 std::unique_ptr<char[]> touched(std::size_t bytes) {
   std::unique_ptr<char[]> block(new char[bytes]);
   std::memset(block.get(), 1, bytes);
+  // A volatile store the optimiser must keep, so the pages are really written.
   static char* volatile seen;
   seen = block.get();
+  (void)seen;
   return block;
 }
 
