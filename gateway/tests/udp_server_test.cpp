@@ -153,6 +153,102 @@ TEST_F(UdpServerTest, TunnelFromConnectToDisconnect) {
   EXPECT_EQ(server->runtimeStatus().clients, 0);
 }
 
+// A tool on a real socket: connects, acknowledges every frame of the server at once and keeps
+// the values of the new ones.
+class SocketTool {
+ public:
+  explicit SocketTool(std::uint16_t servicePort) : servicePort_(servicePort) {}
+
+  std::uint8_t connect() {
+    const knxnetip::Ipv4Endpoint self{kLoopback, peer_.port()};
+    peer_.sendTo(kLoopback, servicePort_, connectRequest(self, self, tunnelCri()));
+    const auto reply = peer_.receive();
+    if (!reply || serviceTypeOf(*reply) != knxnetip::CONNECT_RESPONSE || reply->bytes.size() < 8 || reply->bytes[7] != 0) {
+      return 0;
+    }
+    return channel_ = reply->bytes[6];
+  }
+
+  // Writes `value` (four data bytes) and waits for the tunnelling acknowledgement.
+  bool write(std::uint32_t value) {
+    const std::uint8_t sequence = nextSequence_++;
+    peer_.sendTo(kLoopback, servicePort_,
+                 tunnellingRequest(channel_, sequence,
+                                   groupWriteRequest(0x0901, bytes({0x00, 0x80, int(value >> 24), int((value >> 16) & 0xFF),
+                                                                    int((value >> 8) & 0xFF), int(value & 0xFF)}))));
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto datagram = peer_.receive(100ms);
+      if (!datagram) continue;
+      if (serviceTypeOf(*datagram) == knxnetip::TUNNELLING_ACK && datagram->bytes.size() >= 10 &&
+          datagram->bytes[8] == sequence) {
+        return datagram->bytes[9] == 0x00;
+      }
+      take(*datagram);
+    }
+    return false;
+  }
+
+  int descriptor() const { return peer_.descriptor(); }
+
+  // Reads what has arrived within `limit`; false when nothing did.
+  bool read(std::chrono::milliseconds limit) {
+    const auto datagram = peer_.receive(limit);
+    if (datagram) take(*datagram);
+    return datagram.has_value();
+  }
+
+  std::vector<std::uint32_t> confirmations;
+  std::vector<std::uint32_t> indications;
+
+ private:
+  void take(const ReceivedDatagram& datagram) {
+    const Bytes& b = datagram.bytes;
+    if (serviceTypeOf(datagram) != knxnetip::TUNNELLING_REQUEST || b.size() < 10 || b[7] != channel_) return;
+    peer_.sendTo(kLoopback, servicePort_, tunnellingAck(channel_, b[8]));
+    if (lastSequence_ == b[8]) return;  // a repetition
+    lastSequence_ = b[8];
+    if (b.size() != 25) return;
+    const std::uint32_t value = (std::uint32_t(b[21]) << 24) | (b[22] << 16) | (b[23] << 8) | b[24];
+    (b[10] == 0x2E ? confirmations : indications).push_back(value);
+  }
+
+  UdpPeer peer_;
+  const std::uint16_t servicePort_;
+  std::uint8_t channel_ = 0;
+  std::uint8_t nextSequence_ = 0;
+  int lastSequence_ = -1;
+};
+
+TEST_F(UdpServerTest, FloodOf1500WritesReachesTheOtherTunnelCompleteAndInOrder) {
+  const auto server = startServer();
+  ASSERT_TRUE(server->runtimeStatus().ready) << server->runtimeStatus().error;
+  server->setActive(true);
+  const std::uint16_t servicePort = std::uint16_t(server->runtimeStatus().servicePort);
+  SocketTool writer(servicePort);
+  SocketTool reader(servicePort);
+  ASSERT_NE(writer.connect(), 0);
+  ASSERT_NE(reader.connect(), 0);
+
+  // The writer goes as fast as its acknowledgements come; the reader is busy meanwhile and reads
+  // only once the burst is out.
+  constexpr std::uint32_t kWrites = 1500;
+  for (std::uint32_t value = 0; value < kWrites; ++value) ASSERT_TRUE(writer.write(value)) << value;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while ((reader.indications.size() < kWrites || writer.confirmations.size() < kWrites) &&
+         std::chrono::steady_clock::now() < deadline) {
+    pollfd both[] = {{reader.descriptor(), POLLIN, 0}, {writer.descriptor(), POLLIN, 0}};
+    if (poll(both, 2, 100) <= 0) continue;
+    if (both[0].revents & POLLIN) reader.read(0ms);
+    if (both[1].revents & POLLIN) writer.read(0ms);
+  }
+  std::vector<std::uint32_t> expected(kWrites);
+  for (std::uint32_t i = 0; i < kWrites; ++i) expected[i] = i;
+  EXPECT_EQ(reader.indications, expected);
+  EXPECT_EQ(writer.confirmations, expected);
+  EXPECT_EQ(server->runtimeStatus().lostFrames, 0u);
+}
+
 TEST_F(UdpServerTest, InactiveServerDropsConnectionsAndAnswersNothing) {
   const auto server = startServer();
   ASSERT_TRUE(server->runtimeStatus().ready) << server->runtimeStatus().error;

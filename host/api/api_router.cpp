@@ -100,6 +100,16 @@ std::optional<std::string> textMember(const json& request, const char* key) {
   return it->get<std::string>();
 }
 
+// `document` with one more member at its end, when it is a JSON object; the rest of its text
+// stays as it is. Any other document is given back unchanged.
+std::string withMember(const std::string& document, const char* key, const std::string& value) {
+  const json parsed = json::parse(document, nullptr, false);
+  const auto close = document.rfind('}');
+  if (parsed.is_discarded() || !parsed.is_object() || close == std::string::npos) return document;
+  const std::string member = std::string(parsed.empty() ? "" : ",") + "\"" + key + "\":" + value;
+  return document.substr(0, close) + member + document.substr(close);
+}
+
 }  // namespace
 
 ApiRouter::ApiRouter(ApiContext context) : context_(std::move(context)) {}
@@ -225,6 +235,11 @@ http::Response ApiRouter::diagnostics(const http::Request&) const {
   response.headers.emplace_back("Content-Type", "application/json");
   response.body = context_.state->devices();
   if (response.body.empty()) response.body = R"({"ok":true})";
+  // Frames the gateway lost to tools that stopped acknowledging are added to the document, which
+  // otherwise stays exactly as the page sent it.
+  if (const auto lost = context_.gateway->status().lostFrames; lost > 0) {
+    response.body = withMember(response.body, "knxFramesLost", std::to_string(lost));
+  }
   return response;
 }
 

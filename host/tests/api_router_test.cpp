@@ -188,6 +188,18 @@ TEST_F(Api, GatewayNotStartedStillAnswers) {
   EXPECT_EQ(health["clients"], 0);
 }
 
+TEST_F(Api, DiagnosticsCountFramesTheGatewayLost) {
+  auto router = makeRouter();
+  gateway.current.lostFrames = 512;
+  EXPECT_EQ(router->handle(request("GET", "/diagnostics")).body, R"({"ok":true,"devices":[],"knxFramesLost":512})");
+  router->handle(request("POST", "/devices", "{ \"project\": \"p1\" }\n"));
+  EXPECT_EQ(router->handle(request("GET", "/diagnostics")).body, "{ \"project\": \"p1\" ,\"knxFramesLost\":512}\n");
+  router->handle(request("POST", "/devices", "{}"));
+  EXPECT_EQ(router->handle(request("GET", "/diagnostics")).body, R"({"knxFramesLost":512})");
+  router->handle(request("POST", "/devices", "{broken"));
+  EXPECT_EQ(router->handle(request("GET", "/diagnostics")).body, "{broken");
+}
+
 TEST_F(Api, DevicesTelegramsAndEvents) {
   auto router = makeRouter();
   EXPECT_EQ(router->handle(request("GET", "/diagnostics")).body, R"({"ok":true,"devices":[]})");

@@ -3,6 +3,7 @@
 // it only through the operations below (all thread-safe, callable from HTTP handler threads).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,9 @@ struct RuntimeStatus {
   std::string instanceName;  // the long name the server announces
   int clients = 0;           // open tunnelling and device management connections
   std::string error;         // last start or read error, "" when none
+  // Frames that never reached a connected tool because it stopped acknowledging: given up
+  // after three tries, or dropped beyond the queue limit. Each loss is also in the host log.
+  std::uint64_t lostFrames = 0;
 };
 
 struct ServerOptions {

@@ -151,15 +151,7 @@ void ServerCore::handleAck(const Ipv4Endpoint& from, const Frame& frame) {
     it->second->lastSeen = services_.clock.now();
     client = it->second;
   }
-  std::shared_ptr<AckSlot> slot;
-  {
-    std::lock_guard lock(client->ackMu);
-    if (const auto it = client->pendingAck.find(header->sequence); it != client->pendingAck.end()) {
-      slot = std::move(it->second);
-      client->pendingAck.erase(it);
-    }
-  }
-  if (slot) slot->offer(header->status);
+  acknowledged(client, header->sequence, header->status);
 }
 
 void ServerCore::removeSilentClients() {
@@ -193,12 +185,14 @@ void ServerCore::setActive(bool active) {
 }
 
 void ServerCore::endConnections(const std::vector<std::shared_ptr<TunnelClient>>& removed) {
-  // A send already under way finishes its repetitions; frames still waiting are dropped.
-  for (const auto& client : removed) {
-    std::lock_guard lock(client->outboxMu);
-    client->removed = true;
-    client->outbox.clear();
+  if (removed.empty()) return;
+  Outbound out;
+  {
+    std::lock_guard lock(sendMu_);
+    for (const auto& client : removed) closeSendingLocked(client, out);
+    admitWaitingLocked(out);  // nobody waits for the removed ones any more
   }
+  flush(out);
 }
 
 std::shared_ptr<TunnelClient> ServerCore::clientOnChannel(std::uint8_t channel) const {

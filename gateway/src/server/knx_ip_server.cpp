@@ -1,7 +1,8 @@
 // The production server: the protocol core on the steady clock, two UDP sockets, and the
-// cleanup task.
+// cleanup task. Lost frames are reported on stderr, the host's log.
 #include "gateway/knx_ip_server.h"
 
+#include <iostream>
 #include <mutex>
 
 #include "platform/platform.h"
@@ -16,12 +17,14 @@ namespace gateway {
 struct KnxIpServer::Impl {
   Impl(ServerOptions options, EventSink sink)
       : options(std::move(options)),
-        core({transport, clock, [] { return platform::ipv4InterfaceAddresses(); }, std::move(sink)}),
+        core({transport, clock, [] { return platform::ipv4InterfaceAddresses(); }, std::move(sink),
+              [](const std::string& line) { std::cerr << line << std::endl; }}),
         cleanup(clock, server::kCleanupPeriod, [this] { core.removeSilentClients(); }) {}
 
   ~Impl() {
     cleanup.stop();
     core.shutdown();
+    clock.stop();  // no acknowledgement time-out runs once the core is gone
     transport.stop();
   }
 

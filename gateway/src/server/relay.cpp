@@ -83,8 +83,20 @@ void ServerCore::relayToolFrame(const std::shared_ptr<TunnelClient>& client, std
       }
     }
   }
-  queueTunnelPayload(client, std::move(confirmation));
-  for (const auto& other : others) queueTunnelPayload(other, indication);
+  Outbound out;
+  {
+    std::lock_guard lock(sendMu_);
+    if (stopping_) return;
+    ToolTelegram waiting{std::move(confirmation), indication, std::move(others)};
+    // Telegrams of one tool keep their order: while some wait, a new one waits behind them.
+    if (client->waiting.empty() && hasRoomLocked(*client, waiting)) {
+      putOnBusLocked(client, std::move(waiting), out);
+    } else {
+      if (client->waiting.empty()) waitingSenders_.push_back(client);
+      client->waiting.push_back(std::move(waiting));
+    }
+  }
+  flush(out);
 
   if (!telegram) return;  // individually addressed frames never reach the page
   if (auto event = eventFor(*telegram, project, dpt); event && services_.eventSink) {
@@ -105,7 +117,56 @@ void ServerCore::broadcastTelegram(std::string_view body) {
     }
   }
   const auto frame = buildPageTelegramFrame(*telegram, ownAddress);
-  for (const auto& tunnel : tunnels) queueTunnelPayload(tunnel, frame);
+  // The page's bus is not held up by the tools: its telegrams go straight into every queue.
+  Outbound out;
+  {
+    std::lock_guard lock(sendMu_);
+    for (const auto& tunnel : tunnels) enqueueLocked(tunnel, frame, false, out);
+  }
+  flush(out);
+}
+
+bool ServerCore::hasRoomLocked(const TunnelClient& sender, const ToolTelegram& telegram) const {
+  // A tool that has stopped acknowledging, or has gone, holds nobody up; one that is working
+  // through a pile only once the pile is at the limit.
+  const auto full = [](const TunnelClient& client) {
+    return !client.removed && !client.lagging &&
+           client.outbox.size() >= (client.catchingUp ? kMaxQueuedFrames : kBusQueueDepth);
+  };
+  if (full(sender)) return false;
+  for (const auto& recipient : telegram.recipients) {
+    if (full(*recipient)) return false;
+  }
+  return true;
+}
+
+void ServerCore::putOnBusLocked(const std::shared_ptr<TunnelClient>& sender, ToolTelegram telegram, Outbound& out) {
+  enqueueLocked(sender, std::move(telegram.confirmation), true, out);
+  for (const auto& recipient : telegram.recipients) enqueueLocked(recipient, telegram.indication, false, out);
+}
+
+void ServerCore::admitWaitingLocked(Outbound& out) {
+  // One telegram per tool and pass; a tool that got one goes behind those still waiting, so
+  // tools that wait for the same room take it in turn.
+  bool progress = true;
+  while (progress && !waitingSenders_.empty() && !stopping_) {
+    progress = false;
+    std::vector<std::shared_ptr<TunnelClient>> served;
+    for (auto it = waitingSenders_.begin(); it != waitingSenders_.end();) {
+      const auto& sender = *it;
+      if (!hasRoomLocked(*sender, sender->waiting.front())) {
+        ++it;
+        continue;
+      }
+      ToolTelegram telegram = std::move(sender->waiting.front());
+      sender->waiting.pop_front();
+      putOnBusLocked(sender, std::move(telegram), out);
+      if (!sender->waiting.empty()) served.push_back(sender);
+      it = waitingSenders_.erase(it);
+      progress = true;
+    }
+    waitingSenders_.insert(waitingSenders_.end(), served.begin(), served.end());
+  }
 }
 
 void ServerCore::updateMetadata(std::string_view body) {
@@ -137,7 +198,7 @@ void ServerCore::answerDeviceManagement(const std::shared_ptr<TunnelClient>& cli
     std::lock_guard lock(mu_);
     interfaceProgramming_ = *answer->newProgrammingMode;
   }
-  queueTunnelPayload(client, std::move(answer->confirmation));
+  sendTunnelPayload(client, std::move(answer->confirmation));
 }
 
 }  // namespace server

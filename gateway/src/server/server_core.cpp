@@ -31,7 +31,7 @@ void ServerCore::markFailed(std::string errorText) {
 
 gateway::RuntimeStatus ServerCore::runtimeStatus() const {
   std::lock_guard lock(mu_);
-  return {ready_, active_, servicePort_, instanceName_, int(clients_.size()), errText_};
+  return {ready_, active_, servicePort_, instanceName_, int(clients_.size()), errText_, lostFrames_.load()};
 }
 
 knx::IndividualAddress ServerCore::interfaceAddress() const {

@@ -3,19 +3,32 @@
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "knx/address.h"
 #include "knxnetip/connection.h"
 #include "knxnetip/endpoint.h"
-#include "server/ack_slot.h"
 #include "server/clock.h"
 #include "server/transport.h"
 
 namespace server {
+
+struct TunnelClient;
+
+// A telegram of a tool that waits until every tool it goes to has room for it, as a telegram
+// waits for a busy bus. The tool's confirmation goes out when the telegram gets on.
+struct ToolTelegram {
+  std::vector<std::uint8_t> confirmation;                // L_Data.con to the tool that sent it
+  std::vector<std::uint8_t> indication;                  // L_Data.ind to each of `recipients`
+  std::vector<std::shared_ptr<TunnelClient>> recipients; // the other tunnels when it arrived
+};
+
+// A frame queued for acknowledged sending to one client.
+struct OutgoingFrame {
+  std::vector<std::uint8_t> cemi;
+  bool confirmation;  // the L_Data.con of the client's own telegram: never dropped
+};
 
 struct TunnelClient {
   TunnelClient(std::uint8_t channel, knxnetip::Ipv4Endpoint control, knxnetip::Ipv4Endpoint data,
@@ -39,18 +52,25 @@ struct TunnelClient {
   SteadyTime lastSeen;
   int recvSeq = -1;  // last accepted sequence counter from the client, -1 before the first
 
-  // Held for the whole of one send with its repetitions.
-  std::mutex sendMu;
-  std::uint8_t sendSeq = 0;  // guarded by sendMu
-
-  std::mutex ackMu;
-  std::map<std::uint8_t, std::shared_ptr<AckSlot>> pendingAck;  // guarded by ackMu
-
-  // Frames waiting for their turn, so that they reach the client in the order they were queued.
-  std::mutex outboxMu;
-  std::deque<std::vector<std::uint8_t>> outbox;  // guarded by outboxMu
-  bool draining = false;                         // a task is sending the outbox; outboxMu
-  bool removed = false;                          // the connection has ended; outboxMu
+  // Acknowledged sending, guarded by the server's send mutex. Frames go out strictly one after
+  // the other: the front of `outbox` is on its way while `sending`, the rest wait in order.
+  std::deque<OutgoingFrame> outbox;
+  bool sending = false;
+  std::uint8_t sendSeq = 0;     // sequence counter of the next (or the travelling) frame
+  int attempts = 0;             // tries of the front frame so far
+  TimerId ackTimer = 0;         // the end of the current try's acknowledgement wait
+  std::uint64_t sendNumber = 0; // tells a current try's time-out from a stale one
+  // The front frame went a whole try without acknowledgement: the tool has stopped
+  // acknowledging, holds nobody up any more, and loses frames beyond the queue limit.
+  bool lagging = false;
+  // It acknowledges again but still works through what piled up meanwhile: until that is done
+  // it holds others up only once the pile reaches the queue limit.
+  bool catchingUp = false;
+  std::uint64_t lostSinceAck = 0;  // frames lost since it last acknowledged
+  SteadyTime lossReported{};       // when the host log last heard of those losses
+  bool removed = false;            // the connection has ended
+  // This tool's telegrams that wait for room, oldest first.
+  std::deque<ToolTelegram> waiting;
 };
 
 }  // namespace server

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +32,10 @@ class CoreTest : public ::testing::Test {
         [this](nlohmann::json event) {
           std::lock_guard lock(eventsMu_);
           events_.push_back(std::move(event));
+        },
+        [this](const std::string& line) {
+          std::lock_guard lock(eventsMu_);
+          logLines_.push_back(line);
         }});
     core_->markStarted(kFakeServicePort, kTestSerial, kRunInstanceName, true);
   }
@@ -67,11 +72,18 @@ class CoreTest : public ::testing::Test {
     return events_;
   }
 
+  // The lines the core wrote to the host log.
+  std::vector<std::string> logLines() {
+    std::lock_guard lock(eventsMu_);
+    return logLines_;
+  }
+
   FakeClock clock_;
   RecordingSender sender_;
   std::vector<platform::InterfaceAddress> interfaces_;
   std::mutex eventsMu_;
   std::vector<nlohmann::json> events_;
+  std::vector<std::string> logLines_;
   std::unique_ptr<server::ServerCore> core_;
 };
 

@@ -37,6 +37,7 @@ class UdpPeer {
   UdpPeer& operator=(const UdpPeer&) = delete;
 
   std::uint16_t port() const { return port_; }
+  int descriptor() const { return fd_; }
 
   // False when the system refused the datagram (for example: no route to a multicast group).
   bool sendTo(std::uint32_t address, std::uint16_t port, const std::vector<std::uint8_t>& datagram) {
