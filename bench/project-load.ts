@@ -15,7 +15,7 @@ const SAMPLE_TARGET_MS = 5;
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? NaN;
 
-const text = JSON.stringify(projectData(largeInstallation(DEVICES)), null, 2);
+const text = JSON.stringify(projectData(largeInstallation(DEVICES), TYPE_LOOKUPS), null, 2);
 const installation = createInstallation();
 loadProjectData(installation, JSON.parse(text), TYPE_LOOKUPS);
 

@@ -8,16 +8,17 @@ import { isStageId } from "../model/stages.ts";
 import { completeCouplerSides } from "../model/topology.ts";
 import { clock, editor, installation, setClock, view } from "./context.ts";
 import { startBrowserClock } from "./browser_clock.ts";
+import { installBoxGeometry } from "./box_geometry.ts";
 import { installBusTools } from "./bus/bus_tools.ts";
 import { installMains } from "./mains/install.ts";
 import { installBusMonitor } from "./bus_monitor.ts";
 import { installFreezeControl } from "./freeze_control.ts";
 import { onBoardCleared, onDeviceRemoved } from "./editing.ts";
-import { boardSim, telegramEngine } from "./sim_host.ts";
+import { boardMonitor, boardSim, telegramEngine } from "./sim_host.ts";
 import { clearFlights } from "./telegram_animation.ts";
-import { monitorLog, onMonitorChange } from "../devices/monitor_log.ts";
 import { refreshChecklist, setChecklistSources } from "./props_panel.ts";
 import { installFieldCommit } from "./field_commit.ts";
+import { installDeviceTicks } from "./device_ticks.ts";
 import { installDecisionDialog } from "./dialog.ts";
 import { installCouplerActions } from "./coupler_actions.ts";
 import { installDeviceActions } from "./device_actions.ts";
@@ -32,7 +33,7 @@ import { installProjectFiles, replaceProject } from "./project_files.ts";
 import { readBootGlobals } from "../services/boot_globals.ts";
 import { installPushButtonControls } from "./push_button_controls.ts";
 import { renderProps } from "./props_panel.ts";
-import { emptyHintHtml, onRender, render } from "./render.ts";
+import { emptyHintHtml, installRenderAfterInput, onRender, renderNow, requestRender } from "./render.ts";
 import { resizeBoard, toBoard } from "./board_view.ts";
 import { installScaleField, syncScaleField } from "./scale_field.ts";
 import { applyStagePolicy, installStagePolicy } from "./stage_policy.ts";
@@ -103,7 +104,7 @@ function installHeader(): void {
   byId("newBoard").addEventListener("click", () => newBoard());
   byId<HTMLInputElement>("expandAll").addEventListener("change", (event) => {
     editor.expandAll = (event.target as HTMLInputElement).checked;
-    render();
+    requestRender();
   });
 }
 
@@ -114,6 +115,7 @@ export function startBoard(): void {
   assertViewsComplete();
 
   byId("emptyHint").innerHTML = emptyHintHtml();
+  installBoxGeometry();
   renderPalette();
   installHeader();
   installPalette();
@@ -130,6 +132,7 @@ export function startBoard(): void {
   installMains();
   installBusMonitor();
   installFreezeControl();
+  installDeviceTicks();
   installProjectFiles();
   // A new board or project ends every telegram in flight and every device's running work.
   onBoardCleared(() => {
@@ -138,8 +141,8 @@ export function startBoard(): void {
     for (const device of installation.devices) behaviourOf(device.type).stop?.(device, boardSim());
   });
   onDeviceRemoved((device) => behaviourOf(device.type).stop?.(device, boardSim()));
-  setChecklistSources({ telegramSent: () => monitorLog.logs.length > 0 });
-  onMonitorChange(refreshChecklist);
+  setChecklistSources({ telegramSent: () => boardMonitor().logs.length > 0 });
+  boardMonitor().onChange(refreshChecklist);
 
   onRender("after", () => {
     redrawWires();
@@ -174,10 +177,13 @@ export function startBoard(): void {
   completeCouplerSides(installation);
   renameCouplers(installation);
   showStageTexts();
-  render();
+  // The first picture stands before the page is handed to the learner.
+  renderNow();
   // The empty board of a fresh page counts as saved.
   installEditHistory({
     standalone: readBootGlobals().autonomous,
     restore: (document) => replaceProject(document, { restoring: true }),
   });
+  // After every other listener of the window.
+  installRenderAfterInput();
 }

@@ -2,9 +2,40 @@
 // never shrinks below the viewport.
 import type { BoardSize } from "../model/placement.ts";
 import { typeInfo } from "../model/catalogue.ts";
+import { boxElement, boxSize } from "./box_geometry.ts";
 import { installation, view } from "./context.ts";
 import { deviceScale } from "./device_box.ts";
 import { byId } from "./dom.ts";
+
+// The viewport's size and scroll position, kept from its own events: reading them from the
+// element would lay the page out in the middle of a render.
+const viewportNow = { width: 0, height: 0, left: 0, top: 0 };
+let watching = false;
+
+export function viewportMetrics(): Readonly<typeof viewportNow> {
+  if (!watching) {
+    watching = true;
+    const viewport = byId("boardViewport");
+    const measure = () => {
+      viewportNow.width = viewport.clientWidth;
+      viewportNow.height = viewport.clientHeight;
+    };
+    const scrolled = () => {
+      viewportNow.left = viewport.scrollLeft;
+      viewportNow.top = viewport.scrollTop;
+    };
+    measure();
+    scrolled();
+    // A viewport that changed its size (window, header, monitor) is filled again at once.
+    new ResizeObserver(() => {
+      const before = `${viewportNow.width}x${viewportNow.height}`;
+      measure();
+      if (`${viewportNow.width}x${viewportNow.height}` !== before) resizeBoard();
+    }).observe(viewport);
+    viewport.addEventListener("scroll", scrolled, { passive: true });
+  }
+  return viewportNow;
+}
 
 function backgroundSize(): BoardSize {
   const background = installation.background;
@@ -14,19 +45,16 @@ function backgroundSize(): BoardSize {
 
 // The unscaled extent that holds every box, route point and cable point.
 export function boardExtent(): BoardSize {
-  const viewport = byId("boardViewport");
+  const metrics = viewportMetrics();
   const background = backgroundSize();
-  let width = Math.max(viewport.clientWidth || 900, background.width);
-  let height = Math.max(viewport.clientHeight || 580, background.height);
-  const boxes = new Map<string, HTMLElement>();
-  for (const box of byId("deviceLayer").querySelectorAll<HTMLElement>(".device[data-device-id]")) {
-    boxes.set(box.dataset.deviceId!, box);
-  }
+  let width = Math.max(metrics.width || 900, background.width);
+  let height = Math.max(metrics.height || 580, background.height);
   const wireSpace = 9 * installation.connections.length;
   for (const device of installation.devices) {
-    const box = boxes.get(device.id);
-    const boxWidth = box?.offsetWidth || typeInfo(device.type).width;
-    const boxHeight = box?.offsetHeight || 300;
+    const box = boxElement(device.id);
+    const size = box ? boxSize(box) : null;
+    const boxWidth = size?.width || typeInfo(device.type).width;
+    const boxHeight = size?.height || 300;
     const scale = deviceScale(device);
     width = Math.max(width, device.x + boxWidth * scale + 40);
     height = Math.max(height, device.y + boxHeight * scale + 80 + wireSpace);
@@ -47,19 +75,28 @@ export function boardExtent(): BoardSize {
 }
 
 export function resizeBoard(): void {
-  const viewport = byId("boardViewport");
+  const metrics = viewportMetrics();
   const extent = boardExtent();
   const zoom = Math.max(0.05, view.zoom);
-  extent.width = Math.max(extent.width, viewport.clientWidth / zoom);
-  extent.height = Math.max(extent.height, viewport.clientHeight / zoom);
+  extent.width = Math.max(extent.width, metrics.width / zoom);
+  extent.height = Math.max(extent.height, metrics.height / zoom);
   view.extent = extent;
-  const board = byId("board");
-  board.style.width = `${extent.width}px`;
-  board.style.height = `${extent.height}px`;
-  board.style.transform = zoom === 1 ? "" : `scale(${zoom})`;
-  const sizer = byId("boardSizer");
-  sizer.style.width = `${Math.ceil(extent.width * zoom - 1e-7)}px`;
-  sizer.style.height = `${Math.ceil(extent.height * zoom - 1e-7)}px`;
+  // Unchanged sizes are not written again: the board keeps its layout.
+  setStyle(byId("board"), {
+    width: `${extent.width}px`,
+    height: `${extent.height}px`,
+    transform: zoom === 1 ? "" : `scale(${zoom})`,
+  });
+  setStyle(byId("boardSizer"), {
+    width: `${Math.ceil(extent.width * zoom - 1e-7)}px`,
+    height: `${Math.ceil(extent.height * zoom - 1e-7)}px`,
+  });
+}
+
+function setStyle(element: HTMLElement, values: Record<"width" | "height", string> & { transform?: string }): void {
+  for (const [name, value] of Object.entries(values) as Array<["width" | "height" | "transform", string]>) {
+    if (element.style[name] !== value) element.style[name] = value;
+  }
 }
 
 // Screen point → board units.

@@ -1,14 +1,15 @@
 // The bus monitor under the board: every telegram of the simulated bus, newest first, with
 // the counters "Telegramy" and "Błędy" and the button "Wyczyść".
-import { clearMonitor, monitorLog, onMonitorChange } from "../devices/monitor_log.ts";
 import { T } from "../services/i18n.ts";
 import { clock } from "./context.ts";
 import { byId, esc } from "./dom.ts";
+import { boardMonitor } from "./sim_host.ts";
 
 // Rows beyond this many are kept in the record but not drawn (the list scrolls anyway).
 const DRAWN_ROWS = 300;
 
 export function renderMonitor(): void {
+  const monitorLog = boardMonitor();
   byId("telegramCount").textContent = String(monitorLog.logs.length);
   byId("errorCount").textContent = String(monitorLog.errors);
   const rows = byId("monitorRows");
@@ -46,7 +47,7 @@ function queueMonitor(): void {
 }
 
 export function installBusMonitor(): void {
-  byId("clearMonitor").addEventListener("click", () => clearMonitor());
-  onMonitorChange(queueMonitor);
+  byId("clearMonitor").addEventListener("click", () => boardMonitor().clear());
+  boardMonitor().onChange(queueMonitor);
   renderMonitor();
 }

@@ -6,8 +6,7 @@ import { deviceById } from "../model/installation.ts";
 import { allows } from "../model/stage_rules.ts";
 import { editor, installation } from "./context.ts";
 import { byId, deviceBoxOf } from "./dom.ts";
-import { editMade } from "./edits.ts";
-import { render } from "./render.ts";
+import { edit } from "./edits.ts";
 
 function couplerOf(target: EventTarget | null): Device | undefined {
   const device = deviceById(installation, deviceBoxOf(target)?.dataset.deviceId);
@@ -15,9 +14,9 @@ function couplerOf(target: EventTarget | null): Device | undefined {
 }
 
 function storeTable(coupler: Device, entries: readonly string[]): void {
-  coupler.params.filterGroups = formatFilterTable(entries);
-  render();
-  editMade("param");
+  edit("param", () => {
+    coupler.params.filterGroups = formatFilterTable(entries);
+  });
 }
 
 export function addFilterGroup(coupler: Device, ga: string): void {

@@ -1,6 +1,5 @@
 // The controls on device boxes: the parameter popover, parameter inputs, the individual
 // address field, the programming button and the group addresses of each object.
-import { countError } from "../devices/monitor_log.ts";
 import { setParam } from "../devices/params.ts";
 import { renameCoupler } from "../model/couplers.ts";
 import type { Device, GroupObject } from "../model/device.ts";
@@ -11,8 +10,9 @@ import { allows } from "../model/stage_rules.ts";
 import { editor, installation } from "./context.ts";
 import { decide } from "./dialog.ts";
 import { byId, deviceBoxOf } from "./dom.ts";
-import { editMade } from "./edits.ts";
-import { render } from "./render.ts";
+import { edit } from "./edits.ts";
+import { requestRender } from "./render.ts";
+import { boardMonitor } from "./sim_host.ts";
 import { toast } from "./toast.ts";
 import { runTopologyCheck } from "./topology_warning.ts";
 
@@ -24,7 +24,7 @@ function toggleParams(device: Device): void {
   for (const other of installation.devices) if (other !== device) other.paramsOpen = false;
   device.paramsOpen = !device.paramsOpen;
   editor.selected = device.id;
-  render();
+  requestRender();
 }
 
 async function linkAddress(object: GroupObject, ga: string): Promise<void> {
@@ -42,34 +42,29 @@ async function linkAddress(object: GroupObject, ga: string): Promise<void> {
       cancel: "Nie, anuluj",
     });
     if (!yes) {
-      render();
+      // The chooser goes back to its prompt.
+      requestRender();
       return;
     }
-    object.gas.push(ga);
-    render();
+    edit("address", () => object.gas.push(ga));
     toast("Adres przypisany mimo różnicy typu DPT");
-    editMade("address");
     return;
   }
-  object.gas.push(ga);
-  render();
-  editMade("address");
+  edit("address", () => object.gas.push(ga));
 }
 
 function moveAddress(object: GroupObject, index: number, delta: number): void {
   const to = index + delta;
   if (index < 0 || index >= object.gas.length || to < 0 || to >= object.gas.length) return;
-  const [ga] = object.gas.splice(index, 1);
-  object.gas.splice(to, 0, ga!);
-  render();
-  editMade("address");
+  edit("address", () => {
+    const [ga] = object.gas.splice(index, 1);
+    object.gas.splice(to, 0, ga!);
+  });
 }
 
 function removeAddress(object: GroupObject, index: number): void {
   if (index < 0 || index >= object.gas.length) return;
-  object.gas.splice(index, 1);
-  render();
-  editMade("address");
+  edit("address", () => object.gas.splice(index, 1));
 }
 
 // The field keeps what was typed while it has focus, whatever the render brings; after an
@@ -87,18 +82,18 @@ function enterIndividualAddress(device: Device, text: string): void {
   if (!allows(editor.step, "addressing")) return;
   const check = checkEnteredAddress(installation, device.id, text.trim());
   if (!check.ok) {
-    countError();
+    boardMonitor().countError();
     toast(check.message);
-    render();
+    requestRender();
     showStoredAddress(device);
     return;
   }
-  device.ia = check.ia;
-  device.program = false;
-  renameCoupler(installation, device.id);
-  render();
+  edit("address", () => {
+    device.ia = check.ia;
+    device.program = false;
+    renameCoupler(installation, device.id);
+  });
   showStoredAddress(device);
-  editMade("address");
   runTopologyCheck();
 }
 
@@ -107,10 +102,10 @@ function applyParam(device: Device, control: HTMLInputElement | HTMLSelectElemen
   if (!key) return;
   const value = control instanceof HTMLInputElement && control.type === "checkbox" ? control.checked : control.value;
   const result = setParam(device, key, value);
-  render();
-  // Some parameters save silently.
+  // Some parameters save silently; the form is drawn again either way.
+  if (result.changed) edit("param");
+  else requestRender();
   if (result.toast) toast(result.toast);
-  if (result.changed) editMade("param");
 }
 
 export function installDeviceActions(): void {
@@ -127,12 +122,12 @@ export function installDeviceActions(): void {
         break;
       case "closeParams":
         device.paramsOpen = false;
-        render();
+        requestRender();
         break;
       case "program":
-        device.program = !device.program;
-        render();
-        editMade("address");
+        edit("address", () => {
+          device.program = !device.program;
+        });
         break;
       case "addressUp":
         if (object) moveAddress(object, index, -1);

@@ -2,7 +2,7 @@
 // popover, terminals and resize grip. Pure text from the model, so the whole board can be
 // produced before anything on it changes.
 import type { Device, GroupObject } from "../model/device.ts";
-import type { GroupAddress, Installation } from "../model/installation.ts";
+import type { Installation } from "../model/installation.ts";
 import type { StageId } from "../model/stages.ts";
 import { allows } from "../model/stage_rules.ts";
 import { isMainsType, typeInfo } from "../model/catalogue.ts";
@@ -33,8 +33,8 @@ export interface BoxContext {
   anyBusWire: boolean;
   expandAll: boolean;
   boardWidth: number;
-  groups: readonly GroupAddress[];
   zIndex: number;
+  language: string; // the language T translates into
   T: (text: string) => string;
 }
 
@@ -70,7 +70,7 @@ function subtitle(device: Device, T: BoxContext["T"]): string {
 // The chooser lists every address of the object's size that it does not carry yet.
 function addressChooser(object: GroupObject, context: BoxContext): string {
   const { T } = context;
-  const options = context.groups
+  const options = context.installation.groups
     .filter((group) => sameDptSize(group.dpt, object.dpt) && !object.gas.includes(group.ga))
     .map((group) => {
       const mark = group.dpt === object.dpt ? "" : ` · ${T("inny typ DPT")}`;
@@ -145,11 +145,16 @@ function configuration(device: Device, context: BoxContext): string {
   return `${html}</div>`;
 }
 
+// The popover opens to the left when it would leave the board on the right.
+function popoverOnLeft(device: Device, context: BoxContext): boolean {
+  const width = typeInfo(device.type).width * deviceScale(device);
+  return device.x + width + POPOVER_WIDTH > context.boardWidth;
+}
+
 function popover(device: Device, context: BoxContext): string {
   const { T } = context;
   if (!device.paramsOpen || context.step !== "params") return "";
-  const width = typeInfo(device.type).width * deviceScale(device);
-  const side = device.x + width + POPOVER_WIDTH > context.boardWidth ? " left" : "";
+  const side = popoverOnLeft(device, context) ? " left" : "";
   return (
     `<div class="paramsPopover${side}" data-popover="${esc(device.id)}">` +
     `<div class="popoverHead"><span>${esc(T("Parametry: "))}${esc(device.name)}</span>` +
@@ -166,6 +171,23 @@ function farFromView(device: Device, area: BoardArea): boolean {
   const right = device.x + typeInfo(device.type).width * scale;
   const bottom = device.y + TALLEST_BOX * scale;
   return right < area.left || device.x > area.right || bottom < area.top || device.y > area.bottom;
+}
+
+// What a box's markup takes from the board's state: with the device record, the installation
+// fields the markup read and the behaviours' own state (whose changes invalidate the box),
+// equal keys give equal markup.
+export function boxStateKey(device: Device, context: BoxContext): string {
+  const id = device.id;
+  const flags = [
+    context.expandAll,
+    context.anyBusWire,
+    context.selected === id,
+    context.multiSelection.has(id),
+    context.liveIds.has(id),
+    farFromView(device, context.nearView),
+    device.paramsOpen === true && context.step === "params" && popoverOnLeft(device, context),
+  ];
+  return `${context.step}|${context.language}|${flags.map((flag) => (flag ? 1 : 0)).join("")}|${context.zIndex}`;
 }
 
 function viewContext(context: BoxContext): ViewContext {

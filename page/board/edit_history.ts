@@ -8,6 +8,7 @@ import { clock, installation } from "./context.ts";
 import { byId, isTextEntry } from "./dom.ts";
 import { onEdit } from "./edits.ts";
 import { HistorySteps } from "./history_steps.ts";
+import { flushRender } from "./render.ts";
 
 export const HISTORY_LIMIT = 100;
 const SAMPLE_MS = 500;
@@ -23,7 +24,10 @@ let recordQueued = false;
 // Puts a snapshot back on the board; the project files hand it over at start.
 let restoreSnapshot: (document: unknown) => void = () => {};
 
+// A render still to come may settle the model (junction slots, apparatus on their rails), so
+// it runs first: a step never holds a state the board was not drawn in.
 export function snapshotText(): string {
+  flushRender();
   return editableProjectText(installation);
 }
 

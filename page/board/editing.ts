@@ -5,12 +5,11 @@ import { clearBoard, deviceById, removeDevice } from "../model/installation.ts";
 import { raise } from "../model/editor.ts";
 import { placeDevice } from "../devices/device_record.ts";
 import { buildExampleInstallation } from "../devices/example_installation.ts";
-import { clearMonitor } from "../devices/monitor_log.ts";
 import { renewProjectRun } from "../model/project_run.ts";
 import { T } from "../services/i18n.ts";
 import { editor, installation, view } from "./context.ts";
-import { editMade } from "./edits.ts";
-import { render } from "./render.ts";
+import { edit } from "./edits.ts";
+import { boardMonitor } from "./sim_host.ts";
 import { setStep } from "./stages.ts";
 import { toast } from "./toast.ts";
 import { forgetTopologyWarning } from "./topology_warning.ts";
@@ -41,12 +40,12 @@ export function addDevice(type: string, x?: number, y?: number): Device | undefi
     return undefined;
   }
   const device = result.device;
-  editor.selected = device.id;
-  raise(editor, device.id);
-  render();
+  edit("add", () => {
+    editor.selected = device.id;
+    raise(editor, device.id);
+  });
   if (isMainsType(type)) toast(`${T("Dodano")}: ${T(typeInfo(type).name)}`);
   else toast(`${T("Dodano: ")}${T(typeInfo(type).name)}`);
-  editMade("add");
   return device;
 }
 
@@ -54,26 +53,27 @@ export function deleteSelectedDevice(): void {
   const device = deviceById(installation, editor.selected);
   if (!device) return;
   for (const hook of removalHooks) hook(device);
-  removeDevice(installation, device.id);
-  forgetTopologyWarning();
-  editor.selected = null;
-  editor.multiSelection = editor.multiSelection.filter((id) => id !== device.id);
-  editor.zOrder.delete(device.id);
-  render();
+  edit("delete", () => {
+    removeDevice(installation, device.id);
+    forgetTopologyWarning();
+    editor.selected = null;
+    editor.multiSelection = editor.multiSelection.filter((id) => id !== device.id);
+    editor.zOrder.delete(device.id);
+  });
   toast("Usunięto zaznaczone urządzenie");
-  editMade("delete");
 }
 
 // "↺ Nowa plansza": empties the board and keeps the group addresses.
 export function newBoard(): void {
   for (const hook of clearHooks) hook();
-  clearBoard(installation);
-  clearMonitor();
-  renewProjectRun();
-  editor.selected = null;
-  editor.multiSelection = [];
-  editor.zOrder.clear();
-  editMade("board");
+  edit("board", () => {
+    clearBoard(installation);
+    boardMonitor().clear();
+    renewProjectRun();
+    editor.selected = null;
+    editor.multiSelection = [];
+    editor.zOrder.clear();
+  });
   setStep("devices");
 }
 
@@ -81,17 +81,18 @@ export function newBoard(): void {
 // the 230 V side that feeds them.
 export function loadExample(): void {
   for (const hook of clearHooks) hook();
-  clearBoard(installation);
-  // The example is a project of its own: the last one's telegrams do not belong to it.
-  clearMonitor();
-  editor.selected = null;
-  editor.multiSelection = [];
-  editor.zOrder.clear();
-  buildExampleInstallation(installation, {
-    board: view.extent,
-    translate: T,
-    placed: (device) => raise(editor, device.id),
+  edit("board", () => {
+    clearBoard(installation);
+    // The example is a project of its own: the last one's telegrams do not belong to it.
+    boardMonitor().clear();
+    editor.selected = null;
+    editor.multiSelection = [];
+    editor.zOrder.clear();
+    buildExampleInstallation(installation, {
+      board: view.extent,
+      translate: T,
+      placed: (device) => raise(editor, device.id),
+    });
   });
-  editMade("board");
   setStep("bus");
 }

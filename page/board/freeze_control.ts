@@ -3,7 +3,7 @@
 import { T } from "../services/i18n.ts";
 import { clock, editor } from "./context.ts";
 import { byId, esc } from "./dom.ts";
-import { render } from "./render.ts";
+import { requestRender } from "./render.ts";
 import { onStageChanged } from "./stages.ts";
 
 function draw(): void {
@@ -23,7 +23,7 @@ export function installFreezeControl(): void {
   bar.addEventListener("click", (event) => {
     if (!(event.target as Element).closest("#freezeButton") || editor.step !== "run") return;
     clock().set(!clock().paused);
-    if (!clock().paused) render();
+    if (!clock().paused) requestRender();
   });
   clock().onPauseChange(draw);
   onStageChanged(draw);

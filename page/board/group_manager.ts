@@ -24,10 +24,10 @@ import { T } from "../services/i18n.ts";
 import { editor, installation } from "./context.ts";
 import { decide } from "./dialog.ts";
 import { byId, esc } from "./dom.ts";
-import { editMade } from "./edits.ts";
+import { edit } from "./edits.ts";
 import { promptText, installPromptDialog } from "./prompt_dialog.ts";
 import { registerPanelSection } from "./props_panel.ts";
-import { render } from "./render.ts";
+import { requestRender } from "./render.ts";
 import { toast } from "./toast.ts";
 
 const DEFAULT_DPT = "1.001";
@@ -136,9 +136,11 @@ function treeHtml(disabled: string): string {
   );
 }
 
-// The tree keeps its scroll position across the panel's redraws.
+// The tree keeps its scroll position across the panel's redraws. The position is taken from
+// the tree's scroll events: reading it here would lay the page out in the middle of a render.
+let treeScroll = 0;
 function keepTreeScroll(): void {
-  const top = field("gmTree")?.scrollTop ?? 0;
+  const top = treeScroll;
   if (top > 0) queueMicrotask(() => field("gmTree")?.scrollTo({ top }));
 }
 
@@ -172,7 +174,7 @@ function readForm(): GroupEntry {
 function resetFormAndRedraw(): void {
   editing = null;
   clearOnRedraw = true;
-  render();
+  requestRender();
 }
 
 // The record being edited, found again by its address if the list moved under it.
@@ -244,13 +246,12 @@ async function submitForm(): Promise<void> {
     toast("Dodano adres grupowy");
   }
   resetFormAndRedraw();
-  editMade("address");
+  edit("address");
 }
 
 function deleteRecord(index: number): void {
   if (!deleteGroupAddress(installation, index)) return;
-  render();
-  editMade("address");
+  edit("address");
 }
 
 function toggleFold(control: HTMLElement): void {
@@ -272,8 +273,7 @@ async function renameGroup(control: HTMLElement): Promise<void> {
       ? renameMainGroup(installation.groups, main, entered)
       : renameMiddleGroup(installation.groups, main, middle, entered);
   if (!renamed) return;
-  editMade("address");
-  render();
+  edit("address");
 }
 
 async function importFile(input: HTMLInputElement): Promise<void> {
@@ -285,9 +285,9 @@ async function importFile(input: HTMLInputElement): Promise<void> {
       toast(`${T(ESF_ERROR_PREFIX)}${T(ESF_EMPTY)}`);
       return;
     }
-    editMade("address");
+    edit("address");
     clearOnRedraw = true;
-    render();
+    requestRender();
     toast(`${T("Wczytano ETS6 OPC: ")}${imported.records.length}${T(" adresów grupowych")}`);
   } catch (error) {
     toast(`${T(ESF_ERROR_PREFIX)}${error instanceof Error ? error.message : String(error)}`);
@@ -318,6 +318,13 @@ const GUARDED_EVENTS = [
 export function installGroupManager(): void {
   registerPanelSection("groupAddresses", { html: managerHtml });
   installPromptDialog();
+  document.addEventListener(
+    "scroll",
+    (event) => {
+      if (event.target instanceof HTMLElement && event.target.id === "gmTree") treeScroll = event.target.scrollTop;
+    },
+    { capture: true, passive: true },
+  );
   for (const type of GUARDED_EVENTS) document.addEventListener(type, guardManager, true);
 
   const fileInput = document.createElement("input");

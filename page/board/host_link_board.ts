@@ -5,7 +5,7 @@ import type { Device, GroupObject } from "../model/device.ts";
 import { filterModeOf, formatFilterTable, filterTableOf } from "../model/couplers.ts";
 import { projectRun } from "../model/project_run.ts";
 import { connectedIpInterface } from "../model/topology.ts";
-import { setBridgeForward, type BridgeTelegram } from "../devices/telegram_engine.ts";
+import type { BridgeTelegram } from "../devices/telegram_engine.ts";
 import { readBootGlobals } from "../services/boot_globals.ts";
 import { eventValue, HostLink, telegramBody } from "../services/host_link.ts";
 import { T } from "../services/i18n.ts";
@@ -139,7 +139,7 @@ export function syncDiagnosticDevices(): Promise<void> {
 }
 
 export function initBridge(): void {
-  setBridgeForward(bridgeForward);
+  telegramEngine().setBridgeForward(bridgeForward);
   onStageChanged(() => void hostLink.syncActivation());
   onRender("after", () => hostLink.notifyState());
   hostLink.start();

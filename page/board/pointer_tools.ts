@@ -7,10 +7,11 @@ import { REFUSED_IN_STAGE, allows } from "../model/stage_rules.ts";
 import type { Device } from "../model/device.ts";
 import { clock, editor, installation, view } from "./context.ts";
 import { deviceScale } from "./device_box.ts";
+import { boxElement } from "./box_geometry.ts";
 import { byId, deviceBoxOf, isControl } from "./dom.ts";
-import { editMade } from "./edits.ts";
+import { edit } from "./edits.ts";
 import { renderProps } from "./props_panel.ts";
-import { invalidateBox, render } from "./render.ts";
+import { boxMoved, invalidateBox, requestRender } from "./render.ts";
 import { resizeBoard, toBoard } from "./board_view.ts";
 import { syncScaleField } from "./scale_field.ts";
 import { toast } from "./toast.ts";
@@ -52,10 +53,6 @@ export function onHeadDrag(provider: HeadDragProvider): void {
   headDragProviders.push(provider);
 }
 
-function boxOf(id: string): HTMLElement | null {
-  return byId("deviceLayer").querySelector<HTMLElement>(`.device[data-device-id="${CSS.escape(id)}"]`);
-}
-
 // Selection and multi-selection marks, updated in place (a press must not rebuild the box
 // that is being pressed).
 function refreshMarks(): void {
@@ -77,27 +74,34 @@ function refreshMarks(): void {
   syncScaleField();
 }
 
-function placeBox(device: Device): void {
-  const box = boxOf(device.id);
+// Puts a box where its device now is, without a render.
+export function placeBox(device: Device): void {
+  const box = boxElement(device.id);
   if (box) {
     box.style.left = `${device.x}px`;
     box.style.top = `${device.y}px`;
     // Moved in place: the next render must not take the old markup for the current box (an
     // undo puts the device back where the markup says it was).
-    invalidateBox(device.id);
+    boxMoved(device.id);
   }
 }
 
-// Presses that belong to the box's own controls, its terminal, popover or grip.
-function isOwnControl(target: Element): boolean {
-  return isControl(target) || target.closest(".busTerminal, [data-terminal], .paramsPopover, .resizeGrip") !== null;
+// What every drag that carries a device over the board shares (the single drag, a free DIN
+// apparatus, a distribution board with its apparatus): the pointer is captured and the box
+// marked while it lasts; it starts once the pointer has moved a board unit (and `thresholdPx`
+// screen pixels); each move puts the device at its start plus the pointer's way in board
+// units, never above or left of the floor, lets `follow` move what goes with it, and redraws
+// the wires. `end` gets whether it moved and where the device started.
+export interface DeviceDrag {
+  thresholdPx?: number;
+  follow?(shift: { x: number; y: number }): void;
+  end(event: PointerEvent, moved: boolean, cancelled: boolean, start: { x: number; y: number }): void;
 }
 
-function startSingleDrag(event: PointerEvent, device: Device, box: HTMLElement): Tool {
+export function dragDevice(event: PointerEvent, device: Device, box: HTMLElement, drag: DeviceDrag): Tool {
   const start = { x: device.x, y: device.y, px: event.clientX, py: event.clientY };
   const floor = editor.step === "layout" ? 4 : 5;
-  // A junction starts moving only after 4 screen pixels, so a click on it stays a click.
-  const threshold = device.type === "junction" && editor.step !== "layout" ? 4 : 0;
+  const threshold = drag.thresholdPx ?? 0;
   let moved = false;
   box.setPointerCapture(event.pointerId);
   box.classList.add("dragging");
@@ -112,11 +116,27 @@ function startSingleDrag(event: PointerEvent, device: Device, box: HTMLElement):
       device.x = Math.max(floor, start.x + dx);
       device.y = Math.max(floor, start.y + dy);
       placeBox(device);
+      drag.follow?.({ x: device.x - start.x, y: device.y - start.y });
       redrawWires();
       performance.measure("knx-drag-move", { start: began, end: performance.now() });
     },
-    end(_event, cancelled) {
+    end(e, cancelled) {
       box.classList.remove("dragging");
+      drag.end(e, moved, cancelled, start);
+    },
+  };
+}
+
+// Presses that belong to the box's own controls, its terminal, popover or grip.
+function isOwnControl(target: Element): boolean {
+  return isControl(target) || target.closest(".busTerminal, [data-terminal], .paramsPopover, .resizeGrip") !== null;
+}
+
+function startSingleDrag(event: PointerEvent, device: Device, box: HTMLElement): Tool {
+  return dragDevice(event, device, box, {
+    // A junction starts moving only after 4 screen pixels, so a click on it stays a click.
+    thresholdPx: device.type === "junction" && editor.step !== "layout" ? 4 : 0,
+    end(_event, moved, cancelled, start) {
       for (const hook of dragEndHooks) hook(device, moved, cancelled);
       if (!moved) return;
       // A junction whose drag the system cancelled goes back where it was.
@@ -129,10 +149,10 @@ function startSingleDrag(event: PointerEvent, device: Device, box: HTMLElement):
       }
       ignoreClicksUntil = clock().now() + 250;
       resizeBoard();
-      if (editor.step === "layout") render();
-      editMade("move");
+      // The box and its wires already stand where they belong; the layout stage draws anew.
+      edit("move", undefined, editor.step === "layout" ? "render" : "drawn");
     },
-  };
+  });
 }
 
 function startGroupDrag(event: PointerEvent, memberIds: readonly string[], box: HTMLElement): Tool {
@@ -173,8 +193,7 @@ function startGroupDrag(event: PointerEvent, memberIds: readonly string[], box: 
       if (!moved) return;
       ignoreClicksUntil = clock().now() + 250;
       resizeBoard();
-      render();
-      editMade("move");
+      edit("move");
     },
   };
 }
@@ -223,7 +242,7 @@ function startRubberBand(event: PointerEvent): Tool {
       band.remove();
       ignoreClicksUntil = clock().now() + 150;
       renderProps();
-      editMade("selection");
+      edit("selection", undefined, "drawn");
     },
   };
 }
@@ -242,6 +261,8 @@ function startResize(event: PointerEvent, device: Device, box: HTMLElement): Too
       const scale = Math.min(3, Math.max(0.15, startScale + (dx * w + dy * h) / (view.zoom * (w * w + h * h))));
       device.scale = scale;
       box.style.transform = scale === 1 ? "" : `scale(${scale})`;
+      // Scaled in place: its terminals sit elsewhere now.
+      invalidateBox(device.id);
       if (grip) grip.style.transform = `scale(${1 / scale})`;
       syncScaleField();
       resizeBoard();
@@ -249,8 +270,7 @@ function startResize(event: PointerEvent, device: Device, box: HTMLElement): Too
     },
     end() {
       ignoreClicksUntil = clock().now() + 150;
-      render();
-      editMade("scale");
+      edit("scale");
     },
   };
 }
@@ -359,13 +379,13 @@ function onClick(event: MouseEvent): void {
   if (box) {
     if (isOwnControl(target) || event.ctrlKey || event.metaKey || event.shiftKey) return;
     editor.selected = box.dataset.deviceId ?? null;
-    render();
+    requestRender();
     return;
   }
   if (isControl(target) || event.ctrlKey || event.metaKey || event.shiftKey) return;
   editor.multiSelection = [];
   editor.selected = null;
-  render();
+  requestRender();
 }
 
 function finish(event: PointerEvent, cancelled: boolean): void {

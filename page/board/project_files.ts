@@ -2,7 +2,6 @@
 // the hidden file chooser with its error dialog, and the board-side half of loading a project
 // (stopping what runs, redrawing, the topology check, the history).
 import { behaviourOf } from "../devices/registry.ts";
-import { clearMonitor } from "../devices/monitor_log.ts";
 import { TYPE_LOOKUPS } from "../devices/type_lookups.ts";
 import { checkProjectData, applyProjectData, MESSAGES, projectData } from "../model/project_document.ts";
 import { readBootGlobals } from "../services/boot_globals.ts";
@@ -14,8 +13,8 @@ import { byId } from "./dom.ts";
 import { stopBoardWork } from "./editing.ts";
 import { setProjectKeeping } from "./app_dialogs.ts";
 import { allowClose, isProjectDirty, markSaved, recordProjectEdit, resetHistory, snapshotText } from "./edit_history.ts";
-import { render } from "./render.ts";
-import { boardSim } from "./sim_host.ts";
+import { requestRender } from "./render.ts";
+import { boardMonitor, boardSim } from "./sim_host.ts";
 import { toast } from "./toast.ts";
 import { runTopologyCheck } from "./topology_warning.ts";
 
@@ -45,14 +44,14 @@ export function replaceProject(document: unknown, options: { restoring?: boolean
   // Another project starts with an empty monitor, as a new board does: its telegrams would
   // otherwise tick "Wysłano telegram testowy" for a project that sent nothing. A step back in
   // the history keeps the log.
-  if (!options.restoring) clearMonitor();
+  if (!options.restoring) boardMonitor().clear();
   editor.selected = null;
   editor.multiSelection = [];
   editor.zOrder.clear();
   for (const hook of loadHooks) hook();
   for (const notice of result.notices) toast(notice);
   toast(PROJECT_OPENED);
-  render();
+  requestRender();
   runTopologyCheck();
   if (!options.restoring) resetHistory();
   void syncDiagnosticDevices();
@@ -116,7 +115,7 @@ export async function saveProject(): Promise<boolean> {
     const remembered = snapshotText();
     const now = new Date(clock().dateNow());
     const name = suggestedName(now);
-    const document = projectData(installation, now);
+    const document = projectData(installation, TYPE_LOOKUPS, now);
     const picker = (window as unknown as SaveFilePicker).showSaveFilePicker;
     const fileName = picker
       ? await saveWithPicker(picker.bind(window), name, JSON.stringify(document, null, 2))

@@ -117,6 +117,28 @@ export function renderProps(): void {
       `<p class="panelNote">${esc(T("Adresy i parametry ustawiaj bezpośrednio na urządzeniach."))}</p>` +
       `${sections.groupAddresses?.html() ?? ""}${checklistHtml()}`;
   }
-  byId("propsTitle").textContent = T(title);
-  byId("propsBody").innerHTML = body;
+  const titleText = T(title);
+  const titleElement = byId("propsTitle");
+  if (titleElement.textContent !== titleText) titleElement.textContent = titleText;
+  writeBody(byId("propsBody"), body);
+}
+
+// The panel is written only when its markup changed or something changed it in place since
+// (a fold, an edit started in the form): every render asks for it, and writing it lays the
+// page out again. Typed values are part of the markup (the forms keep their drafts).
+let shown: { element: HTMLElement; html: string; touched: boolean; changes: MutationObserver } | null = null;
+
+function writeBody(element: HTMLElement, html: string): void {
+  if (shown?.element !== element) {
+    const watch = { element, html: "", touched: true, changes: new MutationObserver(() => (watch.touched = true)) };
+    watch.changes.observe(element, { subtree: true, childList: true, attributes: true, characterData: true });
+    shown = watch;
+  }
+  const touched = shown.touched || shown.changes.takeRecords().length > 0;
+  if (!touched && shown.html === html) return;
+  element.innerHTML = html;
+  shown.html = html;
+  // Its own writing is no change in place.
+  shown.changes.takeRecords();
+  shown.touched = false;
 }

@@ -7,7 +7,7 @@ import { deviceById } from "../model/installation.ts";
 import { installation } from "./context.ts";
 import { byId, deviceBoxOf } from "./dom.ts";
 import { onBoardCleared } from "./editing.ts";
-import { render } from "./render.ts";
+import { invalidateBox, requestRender } from "./render.ts";
 import { boardSim } from "./sim_host.ts";
 import { chooseKey } from "./views/push_button_view.ts";
 
@@ -35,8 +35,10 @@ export function installPushButtonControls(): void {
     if (!(chooser instanceof HTMLSelectElement) || !chooser.hasAttribute("data-key-choice")) return;
     const device = deviceById(installation, deviceBoxOf(chooser)?.dataset.deviceId);
     if (!device) return;
+    // The chosen key is the face's own state, not the device record's.
     chooseKey(device.id, Number(chooser.value));
-    render();
+    invalidateBox(device.id);
+    requestRender();
   });
 
   // A new board or project: the held press is forgotten and no stop telegram follows.

@@ -1,13 +1,25 @@
-// The render cycle: the board is rebuilt from the model after every editing operation. All box
-// markup is produced first; if any device fails to render, the board stays exactly as it was.
+// The render cycle: the board is drawn from the model. A change asks for a render
+// (`requestRender`, or an edit through edits.ts) and the board is drawn once, in the next
+// animation frame of the simulation clock, however many changes came before it; the few places
+// that need the new boxes at once draw them with `renderNow`. Boxes are matched to their
+// devices by id and a box's markup is built only when what it shows changed, so adding or
+// deleting a device inserts or removes that box alone. All markup that is built is built
+// first; if any device fails to render, the board stays exactly as it was.
 import { busLiveIds } from "../model/bus_live.ts";
+import { POWER_HOOKS } from "../devices/type_lookups.ts";
 import type { Device } from "../model/device.ts";
-import { T } from "../services/i18n.ts";
+import type { Installation } from "../model/installation.ts";
+import { mainsFingerprint } from "../model/power_flow.ts";
+import { busGraph, type BusGraph } from "../model/topology.ts";
+import { getLanguage, T } from "../services/i18n.ts";
+import { viewportMetrics } from "./board_view.ts";
+import { boxSize, forgetAllMeasurements, forgetMeasurements, setBoxElement } from "./box_geometry.ts";
 import { clock, editor, installation, view } from "./context.ts";
-import { deviceBoxHtml, type BoxContext } from "./device_box.ts";
+import { boxStateKey, deviceBoxHtml, type BoxContext } from "./device_box.ts";
 import { byId, esc } from "./dom.ts";
 import { morph } from "./morph.ts";
-import { boardNotice } from "./toast.ts";
+import { RenderSchedule } from "./render_schedule.ts";
+import { boardNotice } from "./board_notice.ts";
 
 const RENDER_ERROR = "Błąd renderowania urządzenia — zachowano poprzedni widok.";
 
@@ -21,6 +33,49 @@ export function onRender(phase: "before" | "after", hook: Hook): void {
   (phase === "before" ? beforeBoxes : afterBoxes).push(hook);
 }
 
+const schedule = new RenderSchedule({ requestFrame: (callback) => clock().requestFrame(callback) }, draw);
+
+// The model changed: the board follows in the next frame.
+export function requestRender(): void {
+  schedule.request();
+}
+
+// Draws the board now, for code that works on the new boxes right away.
+export function renderNow(): void {
+  schedule.now();
+}
+
+// Draws a requested render now (the edit history's snapshot sees what the render settles).
+export function flushRender(): void {
+  schedule.flush();
+}
+
+// A discrete input (a click, a key, a press or release, a drop, a change, a form sent) that
+// asked for a render gets it before its event is over, so the next input is aimed at the boxes
+// the learner now sees. Installed last, so that it runs after every other handler of the
+// event; moves, timers and telegrams wait for the frame.
+const DISCRETE_INPUT = [
+  "pointerdown", "pointerup", "pointercancel", "click", "dblclick", "change", "input", "keydown", "keyup", "drop", "submit",
+];
+
+export function installRenderAfterInput(): void {
+  for (const type of DISCRETE_INPUT) window.addEventListener(type, flushRender);
+}
+
+// While the simulation is frozen the board is not drawn; the request waits for the resume.
+function draw(): boolean {
+  if (clock().paused) return false;
+  // User-timing marks let the benchmark (and the browser's profiler) see each render.
+  performance.mark("knx-render-start");
+  try {
+    for (const hook of beforeBoxes) hook();
+    renderBoxes();
+  } finally {
+    performance.measure("knx-render", "knx-render-start");
+  }
+  return true;
+}
+
 // The stacking index of a box: z-order number when pressed or added, else 6 (list order
 // puts later devices on top). The distribution board always lies lowest and the apparatus on
 // its rails use fixed indices, so an ordinary device covers them only once it was pressed.
@@ -32,123 +87,221 @@ function stackingIndex(device: Device): number {
 
 // The viewport's part of the board with a margin of a quarter viewport on every side.
 function nearView(): BoxContext["nearView"] {
-  const viewport = byId("boardViewport");
+  const viewport = viewportMetrics();
   const zoom = view.zoom;
-  const width = viewport.clientWidth / zoom;
-  const height = viewport.clientHeight / zoom;
-  const left = viewport.scrollLeft / zoom;
-  const top = viewport.scrollTop / zoom;
+  const width = viewport.width / zoom;
+  const height = viewport.height / zoom;
+  const left = viewport.left / zoom;
+  const top = viewport.top / zoom;
   return { left: left - width / 4, top: top - height / 4, right: left + 1.25 * width, bottom: top + 1.25 * height };
 }
 
-// Which devices are live on the bus, worked out once per render and shared by everything the
-// render draws (boxes, header, checklist).
-let liveThisRender: Set<string> | null = null;
+// Which devices are live on the bus, worked out once per state of the bus and the mains and
+// shared by everything that asks (boxes, header, checklist, every telegram of a burst).
+let live: { graph: BusGraph; mains: string; ids: Set<string> } | null = null;
 
 export function liveDeviceIds(): Set<string> {
-  return liveThisRender ?? busLiveIds(installation);
+  const graph = busGraph(installation);
+  const mains = mainsFingerprint(installation, POWER_HOOKS);
+  if (live?.graph !== graph || live.mains !== mains) live = { graph, mains, ids: busLiveIds(installation, POWER_HOOKS) };
+  return live.ids;
 }
 
-export function boxContext(): Omit<BoxContext, "zIndex"> {
+function boxContext(): Omit<BoxContext, "zIndex" | "installation"> {
   return {
     step: editor.step,
     nearView: nearView(),
-    installation,
     selected: editor.selected,
     multiSelection: new Set(editor.multiSelection),
     liveIds: liveDeviceIds(),
     anyBusWire: installation.connections.length > 0,
     expandAll: editor.expandAll,
     boardWidth: view.extent.width,
-    groups: installation.groups,
+    language: getLanguage(),
     T,
   };
 }
 
-export function render(): void {
-  if (clock().paused) return;
-  // User-timing marks let the benchmark (and the browser's profiler) see each render.
-  performance.mark("knx-render-start");
+// What each box on the board was last built from.
+interface BoxRecord {
+  element: HTMLElement;
+  html: string;
+  // The box's own state and the device record, or "" when the box must be built again.
+  key: string;
+  device: string;
+  // The installation fields the markup read, with their revisions then.
+  reads: Map<string, number>;
+}
+
+const records = new Map<string, BoxRecord>();
+
+// Forgets what a box was built from, so the next render builds it again: for code that changed
+// the box in place in a way its device record does not show (a face redrawn on arrival, a
+// key chosen on a multi-key face). Its measurements go too.
+export function invalidateBox(id: string): void {
+  const record = records.get(id);
+  if (!record) return;
+  record.key = "";
+  record.html = ""; // the element no longer shows this markup: the next render brings it in line
+  forgetMeasurements(record.element);
+}
+
+// A box moved in place to where its device now is (a drag): its markup is out of date, its
+// measurements are not.
+export function boxMoved(id: string): void {
+  const record = records.get(id);
+  if (!record) return;
+  record.key = "";
+  record.html = "";
+}
+
+// The record text of a device: a change of any field, run-time state included, changes it.
+function deviceText(device: Device): string {
   try {
-    renderBoard();
-  } finally {
-    performance.measure("knx-render", "knx-render-start");
+    return JSON.stringify(device);
+  } catch {
+    return `\u0000${Math.random()}`; // not comparable: always built again
   }
 }
 
-function renderBoard(): void {
-  for (const hook of beforeBoxes) hook();
-  liveThisRender = busLiveIds(installation);
-  try {
-    renderBoxes();
-  } finally {
-    liveThisRender = null;
-  }
+// Revisions of the installation's top-level fields, raised when a field's text changes. A box
+// that read a field is built again when the field's revision moved.
+const fieldTexts = new Map<string, { text: string; revision: number }>();
+
+function fieldRevisions(deviceTexts: readonly string[]): (field: string) => number {
+  const now = new Map<string, number>();
+  return (field) => {
+    let revision = now.get(field);
+    if (revision !== undefined) return revision;
+    const value = (installation as unknown as Record<string, unknown>)[field];
+    let text: string;
+    try {
+      text = field === "devices" ? deviceTexts.join("\u0001") : (JSON.stringify(value) ?? String(value));
+    } catch {
+      text = `\u0000${Math.random()}`;
+    }
+    const known = fieldTexts.get(field);
+    revision = known && known.text === text ? known.revision : (known?.revision ?? 0) + 1;
+    fieldTexts.set(field, { text, revision });
+    now.set(field, revision);
+    return revision;
+  };
+}
+
+function stillCurrent(record: BoxRecord, key: string, device: string, revision: (field: string) => number): boolean {
+  if (record.key !== key || record.device !== device) return false;
+  for (const [field, seen] of record.reads) if (revision(field) !== seen) return false;
+  return true;
+}
+
+// The installation as a box's markup sees it: every top-level field it reads is noted.
+function watched(reads: Set<string>): Installation {
+  return new Proxy(installation, {
+    get(target, field, receiver) {
+      if (typeof field === "string") reads.add(field);
+      return Reflect.get(target, field, receiver);
+    },
+  });
+}
+
+interface Planned {
+  device: Device;
+  record: BoxRecord | undefined;
+  // Set when the box is built anew: its markup, its key parts and what it read.
+  built?: { html: string; key: string; device: string; reads: Set<string> };
 }
 
 function renderBoxes(): void {
-
   const context = boxContext();
-  let boxes: BoxMarkup[];
+  const texts = installation.devices.map(deviceText);
+  const revision = fieldRevisions(texts);
+  const plan: Planned[] = [];
   try {
-    boxes = installation.devices.map((device) => ({
-      id: device.id,
-      html: deviceBoxHtml(device, { ...context, zIndex: stackingIndex(device) }),
-    }));
+    installation.devices.forEach((device, i) => {
+      const own: BoxContext = { ...context, zIndex: stackingIndex(device), installation };
+      const key = boxStateKey(device, own);
+      const record = records.get(device.id);
+      if (record && stillCurrent(record, key, texts[i]!, revision)) {
+        plan.push({ device, record });
+        return;
+      }
+      const reads = new Set<string>();
+      const html = deviceBoxHtml(device, { ...own, installation: watched(reads) });
+      plan.push({ device, record, built: { html, key, device: texts[i]!, reads } });
+    });
   } catch (error) {
     boardNotice(`${T(RENDER_ERROR)} ${error instanceof Error ? error.message : String(error)}`, 5000);
     return;
   }
 
-  writeBoxes(byId("deviceLayer"), boxes);
+  writeBoxes(byId("deviceLayer"), plan, revision);
   byId("emptyHint").hidden = installation.devices.length > 0 || installation.background.kind !== "grid";
-  document.body.dataset.currentStage = editor.step;
+  if (document.body.dataset.currentStage !== editor.step) {
+    document.body.dataset.currentStage = editor.step;
+    // The stage's style rules show and hide parts of boxes whose markup did not change.
+    forgetAllMeasurements();
+  }
   for (const hook of afterBoxes) hook();
 }
 
-interface BoxMarkup {
-  id: string;
-  html: string;
-}
-
-// The markup each box on the board was last built from.
-const written = new Map<string, string>();
-
-// Forgets what a box was built from, so the next render rebuilds it (for code that changed
-// the box in place in a way the model does not show).
-export function invalidateBox(id: string): void {
-  written.delete(id);
-}
-
-// Puts the boxes on the board in list order. A box whose markup is unchanged is left alone;
-// a changed box is brought in line in place (see morph.ts), so an edit costs the browser only
-// what it changed. A different set or order of devices, or a change of most boxes, rebuilds
-// the layer in one parse.
-function writeBoxes(layer: HTMLElement, boxes: readonly BoxMarkup[]): void {
-  const current = Array.from(layer.children) as HTMLElement[];
-  const sameDevices =
-    current.length === boxes.length && current.every((element, i) => element.dataset.deviceId === boxes[i]!.id);
-  if (!sameDevices) {
-    layer.innerHTML = boxes.map((box) => box.html).join("");
-    written.clear();
-    for (const box of boxes) written.set(box.id, box.html);
-    return;
+// Puts the boxes on the board in list order, touching only what changed: a box whose markup
+// is unchanged is left alone, a changed box is brought in line in place (see morph.ts), a
+// new device's box is inserted and a deleted device's box removed. When most boxes change (a
+// stage change) the layer is written in one parse, which is cheaper than many small changes.
+function writeBoxes(layer: HTMLElement, plan: readonly Planned[], revision: (field: string) => number): void {
+  const keep = new Set(plan.map((entry) => entry.device.id));
+  for (const [id, record] of records) {
+    if (keep.has(id)) continue;
+    record.element.remove();
+    records.delete(id);
+    setBoxElement(id, null);
   }
-  const changed = boxes.map((box, i) => ({ box, i })).filter(({ box }) => written.get(box.id) !== box.html);
-  if (changed.length === 0) return;
-  // When most boxes change (a stage change), one parse of the whole layer is cheaper.
-  if (changed.length > boxes.length / 2) {
-    layer.innerHTML = boxes.map((box) => box.html).join("");
-    for (const box of boxes) written.set(box.id, box.html);
-    return;
+  const changed = plan.filter((entry) => entry.built && entry.built.html !== entry.record?.html);
+  const fresh = new Map<Planned, HTMLElement>();
+  if (changed.length > 0) {
+    const template = document.createElement("template");
+    template.innerHTML = changed.map((entry) => entry.built!.html).join("");
+    const elements = Array.from(template.content.children) as HTMLElement[];
+    changed.forEach((entry, k) => fresh.set(entry, elements[k]!));
   }
-  const template = document.createElement("template");
-  template.innerHTML = changed.map(({ box }) => box.html).join("");
-  const fresh = Array.from(template.content.children);
-  changed.forEach(({ box, i }, k) => {
-    morph(current[i]!, fresh[k]!);
-    written.set(box.id, box.html);
-  });
+  const wholeLayer = changed.length > 0 && changed.length > plan.length / 2;
+
+  const written: HTMLElement[] = [];
+  let cursor = layer.firstElementChild;
+  for (const entry of plan) {
+    const id = entry.device.id;
+    const built = entry.built;
+    let element = entry.record?.element;
+    const replacement = fresh.get(entry);
+    if (replacement) {
+      if (element && !wholeLayer) {
+        morph(element, replacement);
+      } else {
+        if (element) {
+          if (cursor === element) cursor = replacement;
+          element.replaceWith(replacement);
+        }
+        element = replacement;
+      }
+      forgetMeasurements(element);
+      written.push(element);
+    }
+    if (!element) continue; // cannot happen: a box without a record is always built
+    if (built) {
+      const reads = new Map<string, number>();
+      for (const field of built.reads) reads.set(field, revision(field));
+      records.set(id, { element, html: built.html, key: built.key, device: built.device, reads });
+    }
+    setBoxElement(id, element);
+    if (element === cursor) {
+      cursor = cursor.nextElementSibling;
+    } else {
+      layer.insertBefore(element, cursor);
+    }
+  }
+  // The written boxes are measured now, while they are all the page has changed: one layout,
+  // and the wires and the board's extent that follow read the measurements.
+  for (const element of written) boxSize(element);
 }
 
 // The empty-board hint, built once.

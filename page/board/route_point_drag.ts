@@ -3,7 +3,7 @@
 // pressed) until release; a handle released without moving lets go of the wire instead.
 import type { Point } from "../model/installation.ts";
 import { resizeBoard, toBoard } from "./board_view.ts";
-import { editMade } from "./edits.ts";
+import { edit } from "./edits.ts";
 import { redrawWires } from "./wire_layer.ts";
 
 const HANDLE_START_PX = 4;
@@ -47,7 +47,7 @@ export function dragRoutePoint(startEvent: PointerEvent, drag: RoutePointDrag): 
     move(event);
     resizeBoard();
     redrawWires();
-    editMade("board");
+    edit("board", undefined, "drawn");
   };
   window.addEventListener("pointermove", move);
   window.addEventListener("pointerup", up);

@@ -3,8 +3,7 @@ import { deviceById } from "../model/installation.ts";
 import { clock, editor, installation } from "./context.ts";
 import { deviceScale } from "./device_box.ts";
 import { byId } from "./dom.ts";
-import { editMade } from "./edits.ts";
-import { render } from "./render.ts";
+import { edit } from "./edits.ts";
 
 export function syncScaleField(): void {
   const input = byId<HTMLInputElement>("deviceScale");
@@ -20,11 +19,11 @@ export function installScaleField(): void {
     const device = deviceById(installation, editor.selected);
     if (!device) return;
     const value = Number.parseFloat(input.value);
-    device.scale = Number.isFinite(value) ? Math.min(3, Math.max(0.15, value / 100)) : 1;
+    edit("scale", () => {
+      device.scale = Number.isFinite(value) ? Math.min(3, Math.max(0.15, value / 100)) : 1;
+    });
     input.value = String(Math.round(100 * deviceScale(device)));
     input.blur();
-    render();
-    editMade("scale");
   });
   // Keep the field honest even while the clock is frozen.
   clock().onPauseChange(() => syncScaleField());

@@ -1,14 +1,17 @@
 // The running installation on the board: the telegram engine wired to the board's bus drawing,
 // faces, toasts and monitor, and the Sim that device behaviours act through.
 import { devicePowered } from "../model/supply.ts";
+import { POWER_HOOKS } from "../devices/type_lookups.ts";
 import type { Device } from "../model/device.ts";
 import type { Sim } from "../devices/sim.ts";
+import type { MonitorLog } from "../devices/monitor_log.ts";
 import { TelegramEngine } from "../devices/telegram_engine.ts";
 import { clock, editor, installation } from "./context.ts";
 import { refreshFace } from "./face_refresh.ts";
-import { liveDeviceIds, render } from "./render.ts";
+import { liveDeviceIds, requestRender } from "./render.ts";
 import { boardFlood } from "./telegram_animation.ts";
 import { toast } from "./toast.ts";
+import { T } from "../services/i18n.ts";
 
 type Hook = () => void;
 const afterTelegramHooks: Hook[] = [];
@@ -18,12 +21,19 @@ export function onTelegramDone(hook: Hook): void {
   afterTelegramHooks.push(hook);
 }
 
-// Whether a device is live right now (outside a render, worked out afresh).
+// Whether a device is live right now (known once per state of the bus and the mains).
 function isLive(id: string): boolean {
   return liveDeviceIds().has(id);
 }
 
 let engine: TelegramEngine | null = null;
+// The device ticks count the running periods; until they are installed the page's whole life
+// is one period.
+let runPeriodSource: () => number = () => 0;
+
+export function setRunPeriodSource(source: () => number): void {
+  runPeriodSource = source;
+}
 
 function create(): TelegramEngine {
   return new TelegramEngine(
@@ -33,7 +43,7 @@ function create(): TelegramEngine {
       step: () => editor.step,
       isConnected: isLive,
       toast,
-      render,
+      render: requestRender,
       refreshFace,
       instantDelivery: () => {
         const layout = installation.visualLayout;
@@ -53,13 +63,15 @@ function create(): TelegramEngine {
       clock: clock(),
       step: () => editor.step,
       isConnected: isLive,
-      devicePowered: (device: Device) => devicePowered(installation, device),
+      devicePowered: (device: Device) => devicePowered(installation, device, POWER_HOOKS),
       sendTelegram: (sender, object, ga, value, label, options) => self.sendTelegram(sender, object, ga, value, label, options),
       transmit: (device, object, value, label, options) => self.transmit(device, object, value, label, options),
       objectReady: (device, key) => self.objectReady(device, key),
       toast,
       refreshFace: (device) => refreshFace(device, false),
-      render,
+      render: requestRender,
+      runPeriod: () => runPeriodSource(),
+      translate: T,
     }),
   );
 }
@@ -67,6 +79,11 @@ function create(): TelegramEngine {
 export function telegramEngine(): TelegramEngine {
   engine ??= create();
   return engine;
+}
+
+// The bus monitor's record of the board's telegrams.
+export function boardMonitor(): MonitorLog {
+  return telegramEngine().monitor;
 }
 
 export function boardSim(): Sim {

@@ -4,7 +4,7 @@ import { STAGE_IDS, type StageId } from "../model/stages.ts";
 import { T } from "../services/i18n.ts";
 import { clock, editor, installation } from "./context.ts";
 import { byId, esc } from "./dom.ts";
-import { render } from "./render.ts";
+import { requestRender } from "./render.ts";
 import { START_TEXTS, STAGE_TEXTS } from "./stage_texts.ts";
 import { clearStatusMessage } from "./toast.ts";
 
@@ -55,7 +55,7 @@ export function setStep(requested: StageId): void {
   showStageTexts();
   byId("appConnectPanel").hidden = next !== "app";
 
-  render();
+  requestRender();
   for (const hook of changedHooks) hook(next, previous);
 }
 

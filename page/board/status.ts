@@ -2,6 +2,7 @@
 import { countsAsConnected } from "../model/bus_live.ts";
 import { liveDeviceIds } from "./render.ts";
 import { devicePowered } from "../model/supply.ts";
+import { POWER_HOOKS } from "../devices/type_lookups.ts";
 import { T } from "../services/i18n.ts";
 import { installation } from "./context.ts";
 import { byId } from "./dom.ts";
@@ -20,7 +21,7 @@ export function updateStatus(): void {
   const supplies = installation.devices.filter((d) => d.type === "power");
   // A supply without its own 230 V gives no 29 V, however well the bus is wired: the header
   // and the status bar tell the same truth.
-  const lineFailure = supplies.length > 0 && !supplies.some((d) => devicePowered(installation, d));
+  const lineFailure = supplies.length > 0 && !supplies.some((d) => devicePowered(installation, d, POWER_HOOKS));
   const live = !lineFailure && busIsLive();
   const badge = byId("busBadge");
   badge.classList.toggle("live", live);

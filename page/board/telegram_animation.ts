@@ -7,6 +7,7 @@ import { couplerPasses } from "../model/couplers.ts";
 import { deviceById, type Point } from "../model/installation.ts";
 import type { Flood, FloodRequest } from "../devices/telegram_engine.ts";
 import { clock, installation, view } from "./context.ts";
+import { boxElement } from "./box_geometry.ts";
 import { byId } from "./dom.ts";
 import { terminalCentre } from "./bus/terminals.ts";
 import { wirePoints } from "./bus/wire_routes.ts";
@@ -34,7 +35,7 @@ interface Leg {
   duration: number;
   dots: SVGCircleElement[];
   label: HTMLElement;
-  labelWidth: number; // measured once: reading it every frame would force a layout per leg
+  labelWidth: number; // NaN until measured (in the next frame, with every other new label)
   onEnd: () => void;
 }
 
@@ -50,6 +51,10 @@ interface Flight {
 
 const flights = new Set<Flight>();
 let frameHandle: number | null = null;
+// Label widths by text and kind: every leg of a telegram carries the same label, and reading
+// a new label's width lays the page out, so each text is measured once, in a frame.
+const labelWidths = new Map<string, number>();
+const labelKey = (leg: { label: HTMLElement }) => `${leg.label.className}\u0001${leg.label.textContent}`;
 
 function overlaySvg(): SVGSVGElement {
   let svg = document.getElementById("telegramLayer") as SVGSVGElement | null;
@@ -82,11 +87,39 @@ function pointAt(leg: Leg, distance: number): Point {
   return { x: a.x + (b.x - a.x) * t, y: a.y + (b.y - a.y) * t };
 }
 
-function startLeg(flight: Flight, points: Point[], onEnd: () => void): void {
-  if (points.length < 2) {
-    onEnd();
-    return;
+// A leg asked for: it starts now, and takes its path along the drawn wire in the next frame,
+// where the paths of every leg that started since are read from the board together (one
+// layout for a burst of telegrams, not one per telegram).
+interface LegRequest {
+  flight: Flight;
+  route: () => Point[];
+  started: number;
+  onEnd: () => void;
+}
+
+const legRequests: LegRequest[] = [];
+
+function startLeg(flight: Flight, route: () => Point[], onEnd: () => void): void {
+  legRequests.push({ flight, route, started: clock().now(), onEnd });
+  ensureFrames();
+}
+
+// The legs asked for since the last frame get their paths, dots and labels. A leg without a
+// drawn path ends at once, and what it reaches may ask for further legs.
+function beginLegs(): void {
+  for (let round = 0; legRequests.length > 0 && round < 100; ++round) {
+    const requests = legRequests.splice(0);
+    const routes = requests.map((request) => (flights.has(request.flight) ? request.route() : []));
+    requests.forEach((request, i) => {
+      if (!flights.has(request.flight)) return;
+      const points = routes[i]!;
+      if (points.length < 2) request.onEnd();
+      else drawnLeg(request, points);
+    });
   }
+}
+
+function drawnLeg({ flight, started, onEnd }: LegRequest, points: Point[]): void {
   const svg = overlaySvg();
   const dots = DOTS.map(({ size, opacity }) => {
     const dot = document.createElementNS("http://www.w3.org/2000/svg", "circle");
@@ -102,20 +135,21 @@ function startLeg(flight: Flight, points: Point[], onEnd: () => void): void {
   byId("overlayLayer").append(label);
   const lengths = cumulative(points);
   const total = lengths[lengths.length - 1]!;
+  const width = labelWidths.get(labelKey({ label })) ?? Number.NaN;
+  // An unmeasured label waits unseen until the labels are measured.
+  if (Number.isNaN(width)) label.style.visibility = "hidden";
   const leg: Leg = {
     points,
     lengths,
     total,
-    started: clock().now(),
+    started,
     duration: Math.min(LEG_MAX_MS, Math.max(LEG_MIN_MS, total * MS_PER_PIXEL)),
     dots,
     label,
-    labelWidth: label.offsetWidth || 160,
+    labelWidth: width,
     onEnd,
   };
   flight.legs.add(leg);
-  drawLeg(leg, 0);
-  ensureFrames();
 }
 
 function drawLeg(leg: Leg, progress: number): void {
@@ -125,6 +159,7 @@ function drawLeg(leg: Leg, progress: number): void {
     dot.setAttribute("cx", at.x.toFixed(1));
     dot.setAttribute("cy", at.y.toFixed(1));
   });
+  if (Number.isNaN(leg.labelWidth)) return;
   const at = pointAt(leg, head);
   const width = leg.labelWidth;
   const x = Math.max(4, Math.min(view.extent.width - width - 4, at.x - width / 2));
@@ -144,8 +179,28 @@ function ensureFrames(): void {
   frameHandle = clock().requestFrame(frame);
 }
 
+// The widths of the labels that started since the last frame, read together: one layout.
+function measureLabels(): void {
+  for (const flight of flights) {
+    for (const leg of flight.legs) {
+      if (!Number.isNaN(leg.labelWidth)) continue;
+      const key = labelKey(leg);
+      let width = labelWidths.get(key);
+      if (width === undefined) {
+        width = leg.label.offsetWidth || 160;
+        if (labelWidths.size > 500) labelWidths.clear();
+        labelWidths.set(key, width);
+      }
+      leg.labelWidth = width;
+      leg.label.style.visibility = "";
+    }
+  }
+}
+
 function frame(): void {
   frameHandle = null;
+  beginLegs();
+  measureLabels();
   const now = clock().now();
   for (const flight of [...flights]) {
     for (const leg of [...flight.legs]) {
@@ -154,7 +209,7 @@ function frame(): void {
       if (progress >= 1) endLeg(flight, leg);
     }
   }
-  if ([...flights].some((flight) => flight.legs.size > 0)) ensureFrames();
+  if (legRequests.length > 0 || [...flights].some((flight) => flight.legs.size > 0)) ensureFrames();
 }
 
 function settle(flight: Flight): void {
@@ -167,7 +222,7 @@ function settle(flight: Flight): void {
 
 function couplerMarker(couplerId: string): HTMLElement | null {
   const device = deviceById(installation, couplerId);
-  const box = document.querySelector<HTMLElement>(`.device[data-device-id="${CSS.escape(couplerId)}"]`);
+  const box = boxElement(couplerId);
   if (!device || !box) return null;
   const marker = document.createElement("div");
   marker.className = "couplerMarker asking";
@@ -186,8 +241,7 @@ function reach(flight: Flight, node: BusNode): void {
     if (flight.reached.has(key) || !flight.graph.segmentOf(next)?.powered) continue;
     flight.reached.add(key);
     flight.pending += 1;
-    const points = wirePoints(node.deviceId, next.deviceId);
-    startLeg(flight, points, () => {
+    startLeg(flight, () => wirePoints(node.deviceId, next.deviceId), () => {
       reach(flight, next);
       settle(flight);
     });
@@ -220,10 +274,13 @@ function crossCoupler(flight: Flight, node: BusNode): void {
       if (!flights.has(flight)) return;
       if (passes && !flight.reached.has(otherKey)) {
         flight.reached.add(otherKey);
-        const from = terminalCentre(node.deviceId, node.side);
-        const to = terminalCentre(other.deviceId, other.side);
         flight.pending += 1;
-        startLeg(flight, from && to ? [from, to] : [], () => {
+        const across = () => {
+          const from = terminalCentre(node.deviceId, node.side);
+          const to = terminalCentre(other.deviceId, other.side);
+          return from && to ? [from, to] : [];
+        };
+        startLeg(flight, across, () => {
           reach(flight, other);
           settle(flight);
         });
@@ -262,6 +319,7 @@ export function clearFlights(): void {
     for (const marker of flight.markers) marker.remove();
   }
   flights.clear();
+  legRequests.length = 0;
 }
 
 

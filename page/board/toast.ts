@@ -5,6 +5,7 @@
 // whole wiring session); a change of stage clears it at once.
 import { clock } from "./context.ts";
 import { byId } from "./dom.ts";
+import { flushRender } from "./render.ts";
 import { T } from "../services/i18n.ts";
 
 const SHOWN_MS = 1600;
@@ -14,6 +15,8 @@ let statusTimer: number | null = null;
 
 // `text` is Polish; it is translated here.
 export function toast(text: string): void {
+  // A notice reports a result: the board shows that result by the time the notice appears.
+  flushRender();
   const shown = T(text);
   const element = byId("toast");
   element.textContent = shown;
@@ -32,14 +35,4 @@ export function clearStatusMessage(): void {
   clock().clearTimer(statusTimer);
   statusTimer = null;
   byId("statusMessage").textContent = "";
-}
-
-// A notice over the board that stays longer (the render error).
-export function boardNotice(text: string, ms: number): void {
-  const element = byId("boardNotice");
-  element.textContent = text;
-  element.hidden = false;
-  clock().setTimeout(() => {
-    element.hidden = true;
-  }, ms);
 }

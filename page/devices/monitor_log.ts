@@ -1,6 +1,7 @@
 // The bus monitor's record: the rows of telegrams seen on the simulated bus, newest first,
 // and the two counters the monitor shows. Refused individual address entries count as errors
-// too, so the counter lives here rather than in the monitor's view.
+// too, so the counter lives here rather than in the monitor's view. The telegram engine owns
+// one; the board shows the engine's.
 export interface MonitorRow {
   time: string; // local clock time hh:mm:ss
   ia: string; // sender's individual address or "—"
@@ -11,35 +12,34 @@ export interface MonitorRow {
   isStatus: boolean;
 }
 
-export const monitorLog = {
-  logs: [] as MonitorRow[],
-  errors: 0,
-};
+export class MonitorLog {
+  logs: MonitorRow[] = [];
+  errors = 0;
+  private readonly listeners: Array<() => void> = [];
 
-const listeners: Array<() => void> = [];
+  // The monitor's view redraws when the record changes.
+  onChange(listener: () => void): void {
+    this.listeners.push(listener);
+  }
 
-// The monitor's view redraws when the record changes.
-export function onMonitorChange(listener: () => void): void {
-  listeners.push(listener);
-}
+  countError(): void {
+    this.errors += 1;
+    this.changed();
+  }
 
-function changed(): void {
-  for (const listener of listeners) listener();
-}
+  addRow(row: MonitorRow): void {
+    this.logs.unshift(row);
+    if (!row.ok) this.errors += 1;
+    this.changed();
+  }
 
-export function countError(): void {
-  monitorLog.errors += 1;
-  changed();
-}
+  clear(): void {
+    this.logs = [];
+    this.errors = 0;
+    this.changed();
+  }
 
-export function addMonitorRow(row: MonitorRow): void {
-  monitorLog.logs.unshift(row);
-  if (!row.ok) monitorLog.errors += 1;
-  changed();
-}
-
-export function clearMonitor(): void {
-  monitorLog.logs = [];
-  monitorLog.errors = 0;
-  changed();
+  private changed(): void {
+    for (const listener of this.listeners) listener();
+  }
 }

@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { isDptKey } from "../model/dpt_catalog.ts";
-import { TYPE_IDS } from "../model/catalogue.ts";
+import { catalogueEntry, TYPE_IDS, type DeviceTypeInfo } from "../model/catalogue.ts";
 import { newDeviceRecord } from "./device_record.ts";
 import { assertBehaviourComplete, behaviourOf, defaults } from "./registry.ts";
 import type { TypeBehaviour } from "./types/type_behaviour.ts";
@@ -18,6 +18,22 @@ test("completeness check names what is missing, unknown or doubled", () => {
   const extra: TypeBehaviour = { type: "hologram", defaults: () => ({}), objectDefs: () => [] };
   assert.throws(() => assertBehaviourComplete([...entries, extra]), /"hologram", which is not in the catalogue/);
   assert.throws(() => assertBehaviourComplete([...entries, behaviourOf("relay1")]), /"relay1" listed twice/);
+});
+
+test("a 230 V hook the catalogue entry does not match is named", () => {
+  const entries = TYPE_IDS.map((type) => behaviourOf(type));
+  const changed = (type: string, change: Partial<DeviceTypeInfo>) => (t: string) =>
+    t === type ? { ...catalogueEntry(t)!, ...change } : catalogueEntry(t);
+  const cases: Array<[string, readonly TypeBehaviour[], (type: string) => DeviceTypeInfo | undefined, RegExp]> = [
+    ["blind4 no longer needing its own mains", entries, changed("blind4", { needsOwnMains: undefined }), /"blind4" switches mains from its input but would work without it/],
+    ["a relay without its output hook", entries.map((b) => (b.type === "relay1" ? { ...b, outputOn: undefined } : b)), catalogueEntry, /"relay1" has switched outputs but no outputOn hook/],
+    ["a lamp that never draws current", entries.map((b) => (b.type === "lamp230" ? { ...b, activeTarget: undefined } : b)), catalogueEntry, /"lamp230" has a 230 V input but no activeTarget hook/],
+    ["a sensor given a 230 V input", entries, changed("temperature", { ports: catalogueEntry("radiator")!.ports }), /"temperature" has a 230 V input but no activeTarget hook/],
+    ["a terminal block told to need its own mains", entries, changed("distributionBlock", { needsOwnMains: true }), /"distributionBlock" needs its own mains/],
+  ];
+  for (const [name, list, infoOf, problem] of cases) {
+    assert.throws(() => assertBehaviourComplete(list, TYPE_IDS, infoOf), problem, name);
+  }
 });
 
 test("an unknown type is an error naming it", () => {

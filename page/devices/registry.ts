@@ -1,7 +1,8 @@
 // The behaviour of every device type, keyed by type id. One explicit list, so that a type added
-// to the catalogue without a behaviour (or the reverse) is caught at start-up.
+// to the catalogue without a behaviour (or the reverse), or whose 230 V hooks do not match its
+// catalogue entry, is caught at start-up.
 import type { Device, ObjectDef, Params } from "../model/device.ts";
-import { TYPE_IDS } from "../model/catalogue.ts";
+import { catalogueEntry, TYPE_IDS, type DeviceTypeInfo } from "../model/catalogue.ts";
 import { dimmer, relay1, relay4 } from "./types/actuators.ts";
 import { blind, blind4 } from "./types/blinds.ts";
 import { aircon, radiator, thermostat, weather } from "./types/climate.ts";
@@ -62,17 +63,41 @@ export function objectDefs(device: Device): ObjectDef[] {
   return behaviourOf(device.type).objectDefs(device);
 }
 
+// Where a type's 230 V hooks and its catalogue entry disagree: a switched output that nothing
+// switches (or a switch without one), a consumer that never draws current (or a hook on a
+// type that draws nothing), an actuator that switches mains but would work on the bus without
+// its own.
+export function powerProblems(entry: TypeBehaviour, info: DeviceTypeInfo): string[] {
+  const problems: string[] = [];
+  const ports = info.ports ?? [];
+  const name = `"${entry.type}"`;
+  const input = ports.some((def) => def.role === "in");
+  const switched = ports.some((def) => def.feeds === "switched");
+  const bus = info.bus !== false;
+  if (switched && !entry.outputOn) problems.push(`${name} has switched outputs but no outputOn hook`);
+  if (!switched && entry.outputOn) problems.push(`${name} has an outputOn hook but no switched output`);
+  const consumer = input && info.distribution !== true;
+  if (consumer && !entry.activeTarget) problems.push(`${name} has a 230 V input but no activeTarget hook`);
+  if (!consumer && entry.activeTarget) problems.push(`${name} has an activeTarget hook but draws no current`);
+  if (info.needsOwnMains && (!input || !bus)) problems.push(`${name} needs its own mains but is no bus device with a 230 V input`);
+  if (switched && bus && !info.needsOwnMains) problems.push(`${name} switches mains from its input but would work without it`);
+  return problems;
+}
+
 // Throws, naming every problem, when the list and the catalogue disagree.
 export function assertBehaviourComplete(
   entries: readonly TypeBehaviour[] = BEHAVIOURS,
   catalogue: readonly string[] = TYPE_IDS,
+  infoOf: (type: string) => DeviceTypeInfo | undefined = catalogueEntry,
 ): void {
   const problems: string[] = [];
   const seen = new Set<string>();
   for (const entry of entries) {
     if (seen.has(entry.type)) problems.push(`behaviour for "${entry.type}" listed twice`);
     seen.add(entry.type);
-    if (!catalogue.includes(entry.type)) problems.push(`behaviour for "${entry.type}", which is not in the catalogue`);
+    const info = catalogue.includes(entry.type) ? infoOf(entry.type) : undefined;
+    if (!info) problems.push(`behaviour for "${entry.type}", which is not in the catalogue`);
+    else problems.push(...powerProblems(entry, info));
   }
   for (const type of catalogue) {
     if (!seen.has(type)) problems.push(`no behaviour for device type "${type}"`);

@@ -43,4 +43,11 @@ export interface Sim {
   // Redraws the device's face in place (the board is not rebuilt, animations keep running).
   refreshFace(device: Device): void;
   render(): void;
+  // Which running period this is: the number of times the running stages (`run`, `app`) were
+  // entered from another stage. Work kept for one running period only (a weather station's
+  // sending schedule) starts afresh when it changes. Absent: the page's whole life is one period.
+  runPeriod?(): number;
+  // A Polish text in the current interface language, for labels that go out with a telegram
+  // and are shown as they are (the monitor does not translate values). Absent: Polish.
+  translate?(text: string): string;
 }

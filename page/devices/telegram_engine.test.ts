@@ -1,14 +1,13 @@
 import assert from "node:assert/strict";
-import { beforeEach, describe, test } from "node:test";
+import { describe, test } from "node:test";
 
 import type { Device, GroupObject } from "../model/device.ts";
 import { createInstallation, wireKey, type Installation } from "../model/installation.ts";
-import { clearMonitor, monitorLog } from "./monitor_log.ts";
 import { newDeviceRecord } from "./device_record.ts";
 import { syncObjects } from "./objects.ts";
 import { SimulationClock } from "./sim_clock.ts";
 import type { Sim } from "./sim.ts";
-import { TelegramEngine, setBridgeForward, type BridgeTelegram, type FloodRequest } from "./telegram_engine.ts";
+import { TelegramEngine, type BridgeTelegram, type FloodRequest } from "./telegram_engine.ts";
 
 // A small line: supply, push-button, relay and dimmer on one segment, all live unless a test
 // says otherwise; the flood delivers to every target after `flightMs`.
@@ -80,11 +79,6 @@ function harness(options: { live?: (id: string) => boolean; flightMs?: number } 
   return { installation, clock, engine, toasts, faces, floods, advance, object, power, button, relay, dimmer };
 }
 
-beforeEach(() => {
-  clearMonitor();
-  setBridgeForward(null);
-});
-
 describe("telegram engine", () => {
   test("a write reaches the linked receive objects when the flight arrives, then one row is logged", () => {
     const h = harness();
@@ -98,9 +92,9 @@ describe("telegram engine", () => {
     assert.equal(h.object(h.relay, "command").state, 1);
     assert.equal(h.object(h.dimmer, "switch").state, 1);
     assert.deepEqual(h.faces, [h.relay.id, h.dimmer.id]);
-    assert.equal(monitorLog.logs.length, 1);
+    assert.equal(h.engine.monitor.logs.length, 1);
     assert.deepEqual(
-      { ...monitorLog.logs[0]!, time: "" },
+      { ...h.engine.monitor.logs[0]!, time: "" },
       { time: "", ia: "1.1.10", ga: "1/0/1", val: "1 · Załącz", ok: true, desc: "GroupValueWrite", isStatus: false },
     );
     assert.equal(h.toasts.at(-1), "Telegram potwierdzony");
@@ -112,9 +106,9 @@ describe("telegram engine", () => {
     command.gas.push("1/0/9");
     h.engine.sendTelegram(h.button, command, "1/0/9", 1);
     h.advance(320);
-    assert.equal(monitorLog.logs[0]!.desc, "Brak odbiorcy");
-    assert.equal(monitorLog.logs[0]!.ok, false);
-    assert.equal(monitorLog.errors, 1);
+    assert.equal(h.engine.monitor.logs[0]!.desc, "Brak odbiorcy");
+    assert.equal(h.engine.monitor.logs[0]!.ok, false);
+    assert.equal(h.engine.monitor.errors, 1);
     assert.equal(h.toasts.at(-1), "Telegram bez potwierdzenia");
   });
 
@@ -141,8 +135,8 @@ describe("telegram engine", () => {
     assert.equal(h.floods[1]!.senderId, h.relay.id);
     assert.equal(h.floods[1]!.isStatus, true);
     h.advance(400);
-    assert.equal(monitorLog.logs.length, 2);
-    assert.equal(monitorLog.logs[0]!.isStatus, true);
+    assert.equal(h.engine.monitor.logs.length, 2);
+    assert.equal(h.engine.monitor.logs[0]!.isStatus, true);
     assert.equal(h.floods.length, 2, "a status telegram is followed by no other");
   });
 
@@ -181,7 +175,7 @@ describe("telegram engine", () => {
   test("telegrams of the board go to the host link, those of the host link do not go back", () => {
     const h = harness();
     const seen: BridgeTelegram[] = [];
-    setBridgeForward((telegram) => seen.push(telegram));
+    h.engine.setBridgeForward((telegram) => seen.push(telegram));
     const command = h.object(h.button, "command");
     command.gas.push("1/0/1");
     h.engine.sendTelegram(h.button, command, "1/0/1", 1);

@@ -7,7 +7,7 @@ import type { Installation } from "../model/installation.ts";
 import type { StageId } from "../model/stages.ts";
 import { isValidIndividualAddress } from "../model/individual_address.ts";
 import { reachable, sameBus } from "../model/topology.ts";
-import { addMonitorRow } from "./monitor_log.ts";
+import { MonitorLog } from "./monitor_log.ts";
 import { behaviourOf } from "./registry.ts";
 import type { Sim, TelegramMeta, TelegramOptions } from "./sim.ts";
 import type { SimulationClock } from "./sim_clock.ts";
@@ -31,6 +31,8 @@ export interface EngineEnv {
   flood: Flood;
   // After each telegram (the power flow follows relays and dimmers).
   afterTelegram(): void;
+  // The bus monitor's record; a fresh one when left out.
+  monitor?: MonitorLog;
 }
 
 // One telegram's flight over the drawn bus. `arrive` is called for each device the flood
@@ -58,13 +60,6 @@ export interface BridgeTelegram {
   senderId: string;
 }
 
-let bridgeForward: ((telegram: BridgeTelegram) => void) | null = null;
-
-// The host link registers here; until then telegrams stay on the simulated bus.
-export function setBridgeForward(forward: ((telegram: BridgeTelegram) => void) | null): void {
-  bridgeForward = forward;
-}
-
 export function isStatusObject(object: GroupObject): boolean {
   return object.key.startsWith("status");
 }
@@ -84,11 +79,19 @@ export class TelegramEngine {
   private readonly env: EngineEnv;
   // Flights that a new board or project cuts short; each one writes its row when cut.
   private readonly flying = new Set<() => void>();
+  private bridgeForward: ((telegram: BridgeTelegram) => void) | null = null;
   readonly sim: Sim;
+  readonly monitor: MonitorLog;
 
   constructor(env: EngineEnv, sim: (engine: TelegramEngine) => Sim) {
     this.env = env;
+    this.monitor = env.monitor ?? new MonitorLog();
     this.sim = sim(this);
+  }
+
+  // The host link registers here; until then telegrams stay on the simulated bus.
+  setBridgeForward(forward: ((telegram: BridgeTelegram) => void) | null): void {
+    this.bridgeForward = forward;
   }
 
   private get installation(): Installation {
@@ -134,9 +137,9 @@ export class TelegramEngine {
     const acknowledged = receivers.length > 0 || ip !== undefined;
 
     const source = options.sourceIa ?? (sender.ia || "—");
-    if (!options.fromBridge && !options.forwarded && bridgeForward) {
+    if (!options.fromBridge && !options.forwarded && this.bridgeForward) {
       const dpt = this.installation.groups.find((g) => g.ga === ga)?.dpt ?? object.dpt;
-      bridgeForward({ service: options.response ? "response" : "write", source, ga, value, dpt, senderId: sender.id });
+      this.bridgeForward({ service: options.response ? "response" : "write", source, ga, value, dpt, senderId: sender.id });
     }
 
     const status = isStatusObject(object);
@@ -154,7 +157,7 @@ export class TelegramEngine {
         received.state = value;
         const preview =
           options.previewObjects?.has(received.id) === true ||
-          (options.previewRamp === true && target.type === "dimmer" && received.key === "relative");
+          (options.previewRamp === true && behaviourOf(target.type).rampPreviewKey === received.key);
         if (!preview) behaviourOf(target.type).applyTelegram?.(target, received, value, meta, this.sim);
       }
       env.refreshFace(target, !instant);
@@ -165,7 +168,7 @@ export class TelegramEngine {
       if (finished) return;
       finished = true;
       this.flying.delete(cutShort);
-      addMonitorRow({
+      this.monitor.addRow({
         time: timeText(env.clock),
         ia: source,
         ga,
@@ -200,7 +203,7 @@ export class TelegramEngine {
   // One status telegram follows: from the first target with an addressed status object.
   private statusFeedback(targets: readonly Device[]): void {
     for (const target of targets) {
-      if (target.type === "blind") continue;
+      if (behaviourOf(target.type).ownStatusReports) continue;
       const object = target.objects.find((o) => o.direction === "send" && isStatusObject(o) && o.gas.length > 0);
       if (!object) continue;
       this.env.clock.setTimeout(() => {
@@ -232,7 +235,7 @@ export class TelegramEngine {
   // The send action of a device face (a sensor's measurement button).
   sendObject(device: Device, objectId: string): void {
     const refuse = (desc: string) =>
-      addMonitorRow({ time: timeText(this.env.clock), ia: device.ia || "—", ga: "—", val: "—", ok: false, desc, isStatus: false });
+      this.monitor.addRow({ time: timeText(this.env.clock), ia: device.ia || "—", ga: "—", val: "—", ok: false, desc, isStatus: false });
     if (!this.env.isConnected(device.id)) return refuse("Brak połączenia");
     if (!device.ia) return refuse("Brak adresu indywidualnego");
     const object = device.objects.find((o) => o.id === objectId);

@@ -1,6 +1,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
+import { POWER_HOOKS } from "../devices/type_lookups.ts";
 import type { Device } from "./device.ts";
 import { busLiveIds } from "./bus_live.ts";
 import { createInstallation, wireKey, type Installation } from "./installation.ts";
@@ -28,7 +29,7 @@ function build(
   return installation;
 }
 
-const live = (installation: Installation) => [...busLiveIds(installation)].sort();
+const live = (installation: Installation) => [...busLiveIds(installation, POWER_HOOKS)].sort();
 
 test("a device is live on a segment whose supply has 230 V; mains actuators need their own", () => {
   const devices = [
@@ -59,9 +60,28 @@ test("a coupler is live only when valid; devices behind an invalid one are not o
   assert.deepEqual(live(build(devices, wires, ["ps1", "ps2"])), ["cpl", "db", "low", "ps1", "ps2", "top"]);
   const badAddress = build(devices, wires, ["ps1", "ps2"]);
   badAddress.devices.find((d) => d.id === "cpl")!.ia = "1.1.7";
-  assert.ok(!busLiveIds(badAddress).has("cpl"));
+  assert.ok(!busLiveIds(badAddress, POWER_HOOKS).has("cpl"));
   // The secondary line has no supply of its own: its segment is not powered.
   const noSecondSupply = build(devices, wires.slice(0, 3), ["ps1"]);
-  assert.ok(!busLiveIds(noSecondSupply).has("low"));
-  assert.ok(!busLiveIds(noSecondSupply).has("cpl"));
+  assert.ok(!busLiveIds(noSecondSupply, POWER_HOOKS).has("low"));
+  assert.ok(!busLiveIds(noSecondSupply, POWER_HOOKS).has("cpl"));
+});
+
+test("actuators that switch mains are live only with their own 230 V; heating and cooling without", () => {
+  const cases: Array<[string, boolean]> = [
+    ["relay1", true],
+    ["relay4", true],
+    ["dimmer", true],
+    ["blind", true],
+    ["blind4", true],
+    ["radiator", false],
+    ["aircon", false],
+    ["switch1", false],
+  ];
+  for (const [type, needsOwn] of cases) {
+    const devices = [{ id: "ps", type: "power" }, { id: "act", type, ia: "1.1.20" }];
+    const wires: Array<[string, string]> = [["ps", "act"]];
+    assert.ok(busLiveIds(build(devices, wires, ["ps", "act"]), POWER_HOOKS).has("act"), `${type} with its own 230 V`);
+    assert.equal(busLiveIds(build(devices, wires, ["ps"]), POWER_HOOKS).has("act"), !needsOwn, `${type} without its own 230 V`);
+  }
 });

@@ -3,20 +3,18 @@
 // 230 V input fed. Equipment of the 230 V layer and text labels are no bus devices and always
 // count as connected. Derived from the model on demand, never stored.
 import type { Installation } from "./installation.ts";
-import { isMainsType } from "./catalogue.ts";
-import { devicePowered } from "./supply.ts";
+import { catalogueEntry, needsOwnMains } from "./catalogue.ts";
+import { devicePowered, type PowerHooks } from "./supply.ts";
 import { busGraph, isValidCoupler } from "./topology.ts";
 
-// Actuators that need their own 230 V to work on the bus.
-const NEEDS_MAINS = new Set(["relay1", "relay4", "dimmer", "blind", "blind4"]);
-
+// What is no bus device (230 V equipment, text labels) is never cut off the bus.
 export function countsAsConnected(type: string): boolean {
-  return isMainsType(type) || type === "textLabel";
+  return catalogueEntry(type)?.bus === false;
 }
 
 // Reachable over wires, device to device (a coupler passes the walk through whatever its
 // sides), from a KNX power supply whose 230 V input is supplied.
-export function busFedIds(installation: Installation): Set<string> {
+export function busFedIds(installation: Installation, hooks: PowerHooks): Set<string> {
   const neighbours = new Map<string, string[]>();
   for (const [a, b] of installation.connections) {
     if (!neighbours.has(a)) neighbours.set(a, []);
@@ -26,7 +24,7 @@ export function busFedIds(installation: Installation): Set<string> {
   }
   const fed = new Set<string>();
   const queue = installation.devices
-    .filter((d) => d.type === "power" && devicePowered(installation, d))
+    .filter((d) => d.type === "power" && devicePowered(installation, d, hooks))
     .map((d) => d.id);
   for (const id of queue) fed.add(id);
   while (queue.length > 0) {
@@ -43,14 +41,14 @@ export function busFedIds(installation: Installation): Set<string> {
 
 // Every device that is connected, computed in one pass (the board asks for all of them on
 // every render).
-export function busLiveIds(installation: Installation): Set<string> {
+export function busLiveIds(installation: Installation, hooks: PowerHooks): Set<string> {
   const live = new Set<string>();
-  const fed = busFedIds(installation);
+  const fed = busFedIds(installation, hooks);
   const graph = busGraph(installation);
   for (const device of installation.devices) {
     let connected: boolean;
     if (countsAsConnected(device.type)) connected = true;
-    else if (device.type === "power") connected = devicePowered(installation, device);
+    else if (device.type === "power") connected = devicePowered(installation, device, hooks);
     else if (device.type === "coupler") connected = fed.has(device.id) && isValidCoupler(installation, device.id, graph);
     else {
       const segment = graph.segmentOf({ deviceId: device.id, side: null });
@@ -58,14 +56,14 @@ export function busLiveIds(installation: Installation): Set<string> {
         segment !== undefined &&
         segment.powered &&
         fed.has(device.id) &&
-        (!NEEDS_MAINS.has(device.type) || devicePowered(installation, device));
+        (!needsOwnMains(device.type) || devicePowered(installation, device, hooks));
     }
     if (connected) live.add(device.id);
   }
   return live;
 }
 
-export function isConnected(installation: Installation, id: string): boolean {
+export function isConnected(installation: Installation, id: string, hooks: PowerHooks): boolean {
   if (!installation.devices.some((d) => d.id === id)) return false;
-  return busLiveIds(installation).has(id);
+  return busLiveIds(installation, hooks).has(id);
 }

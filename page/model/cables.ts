@@ -1,10 +1,11 @@
 // The 230 V cables: their types, the cable record and its counter, joining two ports with the
 // refusals that keep the installation sensible, and the route each cable is drawn along
 // (automatic through the board's corridors, or through the points the user placed).
+import { catalogueEntry } from "./catalogue.ts";
 import type { Device } from "./device.ts";
 import { mountBoard, BOARD_WIDTH, RAIL_PITCH } from "./din_rails.ts";
 import { deviceById, type Installation, type Point, type PortRef, type PowerCable } from "./installation.ts";
-import { portDirection, portRole, sameRef, stub } from "./ports.ts";
+import { portDef, portDirection, portRole, sameRef, stub } from "./ports.ts";
 import { distanceToSegment, roundedBus } from "./wire_geometry.ts";
 
 export interface CableType {
@@ -57,26 +58,25 @@ export const REFUSE_SELF = "Nie łącz elementu z samym sobą";
 export const REFUSE_EXISTS = "Ten kabel już istnieje";
 export const CABLE_ADDED = "Połączenie zasilające wykonane";
 
-const BLOCK_TERMINALS = new Set(["IN", "OUT1", "OUT2", "OUT3", "OUT4"]);
-// Inputs that take a single cable: a split belongs in a terminal block.
-const SINGLE_CABLE_INPUTS = new Set(["mcb", "relay4", "blind4"]);
-
 export type AddCableResult = { ok: true; cable: PowerCable } | { ok: false; refusal: string };
 
 function typeAt(installation: Installation, ref: PortRef): string | undefined {
   return deviceById(installation, ref.deviceId)?.type;
 }
 
-// Why a cable between these two ports may not be made, or null.
+// Why a cable between these two ports may not be made, or null. Terminals and inputs that
+// take one cable each say so in their type's catalogue entry.
 export function cableRefusal(installation: Installation, start: PortRef, end: PortRef): string | null {
   const occupied = (ref: PortRef) => installation.powerCables.some((cable) => cableAt(cable, ref));
   for (const ref of [start, end]) {
-    if (typeAt(installation, ref) === "distributionBlock" && BLOCK_TERMINALS.has(ref.port) && occupied(ref)) {
+    const type = typeAt(installation, ref) ?? "";
+    if (catalogueEntry(type)?.singleCableTerminals && portDef(type, ref.port) && occupied(ref)) {
       return REFUSE_BLOCK_TERMINAL;
     }
   }
   for (const ref of [start, end]) {
-    if (SINGLE_CABLE_INPUTS.has(typeAt(installation, ref) ?? "") && ref.port === "IN" && occupied(ref)) {
+    const type = typeAt(installation, ref) ?? "";
+    if (catalogueEntry(type)?.singleCableInput && portRole(type, ref.port) === "in" && occupied(ref)) {
       return REFUSE_SECOND_INPUT;
     }
   }

@@ -1,6 +1,7 @@
 // The distribution board's DIN rails: their geometry, the module widths (TE) of the apparatus
 // that clip onto them, finding a free slot, the board under a point, mounting and unmounting,
 // and placing every mounted apparatus again after a load or a size change.
+import { catalogueEntry } from "./catalogue.ts";
 import type { Device } from "./device.ts";
 import { deviceById, wireKey, type Installation, type Point } from "./installation.ts";
 
@@ -16,35 +17,19 @@ const BOARD_BOTTOM_MARGIN = 40;
 const RAILS = { min: 1, max: 8, fallback: 2 };
 const MODULES = { min: 6, max: 26, fallback: 18 };
 
-// Modules (TE) each DIN apparatus occupies; a breaker takes one whatever its poles.
-export const DIN_MODULES: Readonly<Record<string, number>> = {
-  mcb: 1,
-  power: 4,
-  ipInterface: 2,
-  distributionBlock: 4,
-  relay4: 6,
-  blind4: 8,
-};
-
-// Drawn size of a mounted apparatus beyond the module width.
-const MOUNTED_MIN_WIDTH: Readonly<Record<string, number>> = { distributionBlock: 120, relay4: 92, blind4: 132 };
-const MOUNTED_HEIGHT: Readonly<Record<string, number>> = {
-  mcb: 78,
-  power: 78,
-  ipInterface: 78,
-  distributionBlock: 82,
-  relay4: 96,
-  blind4: 116,
-};
 // An apparatus whose board no longer exists is drawn as a plain module of this size.
 export const ORPHAN_MODULE = { width: 88, height: 78 };
+// A DIN apparatus is drawn this tall unless its catalogue entry says otherwise.
+const MODULE_HEIGHT = 78;
 
+// The apparatus that clip onto a rail are those whose catalogue entry gives a DIN size.
 export function isDinMountable(type: string): boolean {
-  return Object.prototype.hasOwnProperty.call(DIN_MODULES, type);
+  return catalogueEntry(type)?.din !== undefined;
 }
 
+// Modules (TE) the apparatus occupies; a breaker takes one whatever its poles.
 export function modulesOf(type: string): number {
-  return DIN_MODULES[type] ?? 1;
+  return catalogueEntry(type)?.din?.modules ?? 1;
 }
 
 function clampedInteger(value: unknown, range: { min: number; max: number; fallback: number }): number {
@@ -89,8 +74,8 @@ export function moduleWidth(type: string, board: Device | undefined): number {
 export function mountedSize(installation: Installation, device: Device): { width: number; height: number } {
   const board = mountBoard(installation, device);
   if (!board) return { ...ORPHAN_MODULE };
-  const width = Math.max(moduleWidth(device.type, board), MOUNTED_MIN_WIDTH[device.type] ?? 0);
-  return { width, height: MOUNTED_HEIGHT[device.type] ?? 78 };
+  const din = catalogueEntry(device.type)?.din;
+  return { width: Math.max(moduleWidth(device.type, board), din?.minWidth ?? 0), height: din?.height ?? MODULE_HEIGHT };
 }
 
 function occupiedRanges(installation: Installation, board: Device, rail: number, ownId: string): Array<[number, number]> {

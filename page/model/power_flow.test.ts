@@ -1,6 +1,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
+import { POWER_HOOKS } from "../devices/type_lookups.ts";
 import { mirrorBlindMotors } from "./blind_motors.ts";
 import { device, mainsInstallation } from "./mains_fixture.ts";
 import {
@@ -35,7 +36,7 @@ const chain = () =>
 describe("supply in one pass", () => {
   test("through a closed breaker, not through an open one; a relay output only while on", () => {
     const inst = chain();
-    const powered = () => Object.fromEntries(mainsState(inst).powered);
+    const powered = () => Object.fromEntries(mainsState(inst, POWER_HOOKS).powered);
     assert.deepEqual(powered(), { db: true, q1: true, r: true, lamp: false });
     device(inst, "r").output = true;
     assert.deepEqual(powered(), { db: true, q1: true, r: true, lamp: true });
@@ -48,25 +49,25 @@ describe("supply in one pass", () => {
       [{ id: "a", type: "distributionBlock" }, { id: "b", type: "distributionBlock" }, { id: "lamp", type: "lamp230" }],
       [["a.OUT1", "b.IN"], ["b.OUT1", "a.IN"], ["b.OUT2", "lamp.IN"]],
     );
-    const state = mainsState(inst);
+    const state = mainsState(inst, POWER_HOOKS);
     assert.deepEqual([...state.powered.values()], [false, false, false]);
     assert.equal(state.counts.size, 0, "the lamp finds no board");
   });
 
   test("the fingerprint changes exactly with what the supply depends on", () => {
     const inst = chain();
-    const before = mainsFingerprint(inst);
+    const before = mainsFingerprint(inst, POWER_HOOKS);
     device(inst, "lamp").x = 500;
     device(inst, "lamp").name = "Other";
-    assert.equal(mainsFingerprint(inst), before);
+    assert.equal(mainsFingerprint(inst, POWER_HOOKS), before);
     for (const change of [
       () => (device(inst, "q1").params.closed = false),
       () => (device(inst, "r").output = true),
       () => (inst.powerCables[2]!.b.port = "OUT"),
     ]) {
-      const was = mainsFingerprint(inst);
+      const was = mainsFingerprint(inst, POWER_HOOKS);
       change();
-      assert.notEqual(mainsFingerprint(inst), was);
+      assert.notEqual(mainsFingerprint(inst, POWER_HOOKS), was);
     }
   });
 });
@@ -74,12 +75,12 @@ describe("supply in one pass", () => {
 describe("flow counts", () => {
   test("board → breaker → relay → lamp, relay off then on", () => {
     const inst = chain();
-    assert.deepEqual(Object.fromEntries(flowCounts(inst)), {}, "an idle relay is no load and blocks the lamp");
+    assert.deepEqual(Object.fromEntries(flowCounts(inst, POWER_HOOKS)), {}, "an idle relay is no load and blocks the lamp");
     device(inst, "r").output = true;
     // The relay and the lamp are both active loads: 2 on the feeder, 1 on the lamp's cable.
-    assert.deepEqual(Object.fromEntries(flowCounts(inst)), { pc1: 2, pc2: 2, pc3: 1 });
+    assert.deepEqual(Object.fromEntries(flowCounts(inst, POWER_HOOKS)), { pc1: 2, pc2: 2, pc3: 1 });
     device(inst, "q1").params.closed = false;
-    assert.deepEqual(Object.fromEntries(flowCounts(inst)), {});
+    assert.deepEqual(Object.fromEntries(flowCounts(inst, POWER_HOOKS)), {});
   });
 
   test("board → terminal block → lamp: both cables carry the lamp", () => {
@@ -87,7 +88,7 @@ describe("flow counts", () => {
       [{ id: "db", type: "distributionBoard" }, { id: "blk", type: "distributionBlock" }, { id: "lamp", type: "lamp230" }],
       [["db.MAIN", "blk.IN"], ["blk.OUT1", "lamp.IN"]],
     );
-    assert.deepEqual(Object.fromEntries(flowCounts(inst)), { pc1: 1, pc2: 1 });
+    assert.deepEqual(Object.fromEntries(flowCounts(inst, POWER_HOOKS)), { pc1: 1, pc2: 1 });
   });
 
   test("a 4-channel relay passes current to the channel that is on", () => {
@@ -101,8 +102,8 @@ describe("flow counts", () => {
       ],
       [["db.MAIN", "r4.IN"], ["r4.OUT1", "l1.IN"], ["r4.OUT2", "l2.IN"], ["db.MAIN", "ps.IN"]],
     );
-    assert.deepEqual(Object.fromEntries(flowCounts(inst)), { pc1: 2, pc3: 1, pc4: 1 });
-    const state = mainsState(inst);
+    assert.deepEqual(Object.fromEntries(flowCounts(inst, POWER_HOOKS)), { pc1: 2, pc3: 1, pc4: 1 });
+    const state = mainsState(inst, POWER_HOOKS);
     assert.equal(state.activeReceivers, 2, "the relay and one lamp; the KNX supply does not count");
   });
 
@@ -111,15 +112,18 @@ describe("flow counts", () => {
       [
         { id: "db", type: "distributionBoard" },
         { id: "blk", type: "distributionBlock" },
-        { id: "bl", type: "blind", moving: "RUCH W DÓŁ" },
-        { id: "m", type: "blindMotor230", moving: "RUCH W DÓŁ" },
+        { id: "bl", type: "blind", moving: "RUCH W DÓŁ", motion: "down" },
+        { id: "m", type: "blindMotor230", moving: "RUCH W DÓŁ", motion: "down" },
       ],
       [["db.MAIN", "blk.IN"], ["blk.OUT1", "bl.IN"], ["bl.OUT", "m.IN"], ["db.MAIN", "bl.IN"]],
     );
     // The blind reaches the board directly over pc4 before the way through the block.
-    assert.deepEqual(Object.fromEntries(flowCounts(inst)), { pc4: 2, pc3: 1 });
+    assert.deepEqual(Object.fromEntries(flowCounts(inst, POWER_HOOKS)), { pc4: 2, pc3: 1 });
+    // The caption is only shown; the motion decides.
     device(inst, "bl").moving = "ŻALUZJA ZATRZYMANA";
-    assert.deepEqual(Object.fromEntries(flowCounts(inst)), {});
+    assert.deepEqual(Object.fromEntries(flowCounts(inst, POWER_HOOKS)), { pc4: 2, pc3: 1 });
+    device(inst, "bl").motion = "stopped";
+    assert.deepEqual(Object.fromEntries(flowCounts(inst, POWER_HOOKS)), {});
   });
 });
 
@@ -180,7 +184,7 @@ describe("cabling against the terminals' roles", () => {
   for (const { name, devices, cables, counts, lines } of cases) {
     test(name, () => {
       const inst = mainsInstallation(devices, cables);
-      const state = mainsState(inst);
+      const state = mainsState(inst, POWER_HOOKS);
       assert.equal(state.powered.get("lamp"), false);
       assert.deepEqual(Object.fromEntries(state.counts), counts);
       assert.deepEqual(
@@ -239,6 +243,10 @@ test("fault badges, first match wins", () => {
     ["switch1", false, false, BADGE_LINE_FAILURE],
     ["relay1", false, false, BADGE_LINE_FAILURE],
     ["relay1", false, true, BADGE_NO_230],
+    ["relay4", false, true, BADGE_NO_230],
+    ["dimmer", false, true, BADGE_NO_230],
+    ["blind", false, true, BADGE_NO_230],
+    ["blind4", false, true, BADGE_NO_230],
     ["blind4", true, true, null],
     ["radiator", false, true, null],
     ["lamp230", false, false, null],
@@ -257,7 +265,7 @@ describe("teaching diagnostics", () => {
       [{ id: "db", type: "distributionBoard" }, { id: "lamp", type: "lamp230", name: "Lampa" }],
       [["db.MAIN", "lamp.IN"]],
     );
-    assert.equal(mainsState(inst).powered.get("lamp"), true);
+    assert.equal(mainsState(inst, POWER_HOOKS).powered.get("lamp"), true);
     assert.deepEqual(
       mainsDiagnostics(inst).map((l) => [l.kind, l.device.name, l.message]),
       [["warning", "Lampa", DIAG_BYPASS]],
@@ -296,8 +304,8 @@ describe("blind motors mirror their driver", () => {
   const motorOn = (driver: string, extra: object = {}) =>
     mainsInstallation(
       [
-        { id: "b4", type: "blind4", params: { mode2: "roller" }, channels155: [{}, { position: 30, slatAngle: 45, moving: "RUCH W GÓRĘ" }] },
-        { id: "bl", type: "blind", params: { mode: "blind" }, position: 70, slatAngle: 20, moving: "RUCH W DÓŁ" },
+        { id: "b4", type: "blind4", params: { mode2: "roller" }, channels155: [{}, { position: 30, slatAngle: 45, moving: "RUCH W GÓRĘ", motion: "up" }] },
+        { id: "bl", type: "blind", params: { mode: "blind" }, position: 70, slatAngle: 20, moving: "RUCH W DÓŁ", motion: "down" },
         { id: "blk", type: "distributionBlock" },
         { id: "m", type: "blindMotor230", params: { powerW: 180 }, position: 50, slatAngle: 0, moving: "", ...extra },
       ],
@@ -308,13 +316,13 @@ describe("blind motors mirror their driver", () => {
     const fromChannel = motorOn("b4.OUT2");
     assert.equal(mirrorBlindMotors(fromChannel).length, 1);
     const m = device(fromChannel, "m");
-    assert.deepEqual([m.params.coverType, m.position, m.slatAngle, m.moving], ["roller", 30, 45, "RUCH W GÓRĘ"]);
+    assert.deepEqual([m.params.coverType, m.position, m.slatAngle, m.moving, m.motion], ["roller", 30, 45, "RUCH W GÓRĘ", "up"]);
     assert.equal(mirrorBlindMotors(fromChannel).length, 0, "nothing new to copy");
 
     const fromBlind = motorOn("bl.OUT");
     mirrorBlindMotors(fromBlind);
     const n = device(fromBlind, "m");
-    assert.deepEqual([n.params.coverType, n.position, n.slatAngle, n.moving], ["blind", 70, 20, "RUCH W DÓŁ"]);
+    assert.deepEqual([n.params.coverType, n.position, n.slatAngle, n.moving, n.motion], ["blind", 70, 20, "RUCH W DÓŁ", "down"]);
   });
 
   test("behind a terminal block it keeps its state even when a blind feeds the block", () => {
@@ -324,9 +332,9 @@ describe("blind motors mirror their driver", () => {
   });
 
   test("without a cable it stops", () => {
-    const inst = motorOn("b4.OUT2", { moving: "RUCH W GÓRĘ" });
+    const inst = motorOn("b4.OUT2", { moving: "RUCH W GÓRĘ", motion: "up" });
     inst.powerCables.shift();
     mirrorBlindMotors(inst);
-    assert.equal(device(inst, "m").moving, "");
+    assert.deepEqual([device(inst, "m").moving, device(inst, "m").motion], ["", "stopped"]);
   });
 });

@@ -2,69 +2,16 @@
 // per device, shared by everything one pass draws), which cables carry current to how many
 // active loads, the strength of the current drawing, the fault badges of KNX devices and the
 // teaching diagnostics. Derived from the model on demand, never stored.
+import { catalogueEntry, isBusDevice, needsOwnMains } from "./catalogue.ts";
 import type { Device } from "./device.ts";
 import type { Installation, PortRef, PowerCable } from "./installation.ts";
-import { portRole, portsOf } from "./ports.ts";
-import { devicePowered, hasMainsInput, isMainsSource, isMovingCaption, passesFromInput } from "./supply.ts";
-
-// Actuators that need their own 230 V to work on the bus at all.
-export const NEEDS_MAINS = new Set(["relay1", "relay4", "dimmer", "blind", "blind4"]);
-
-const MAINS_LAYER = new Set(["distributionBoard", "mcb", "distributionBlock", "lamp230", "fan230", "blindMotor230"]);
-
-export function isMainsLayer(type: string): boolean {
-  return MAINS_LAYER.has(type);
-}
+import { hasMainsInput, isMainsSourceType, portRole, portsOf } from "./ports.ts";
+import { devicePowered, isMainsSource, passesFromInput, type PowerHooks } from "./supply.ts";
 
 // Mains-fed devices that are marked when their input has no supply (the board, breakers and
 // terminal blocks are distribution, not consumers).
 export function hasSupplyMark(type: string): boolean {
-  return hasMainsInput(type) && type !== "mcb" && type !== "distributionBlock";
-}
-
-function channelMoving(device: Device, n: number): boolean {
-  const channels = device.channels155;
-  return Array.isArray(channels) && isMovingCaption((channels[n - 1] as { moving?: unknown } | undefined)?.moving);
-}
-
-function anyChannelMoving(device: Device): boolean {
-  return [1, 2, 3, 4].some((n) => channelMoving(device, n));
-}
-
-function outputOn(device: Device, n: number): boolean {
-  return Array.isArray(device.outputs) && device.outputs[n - 1] === true;
-}
-
-function anyOutputOn(device: Device): boolean {
-  return [1, 2, 3, 4].some((n) => outputOn(device, n));
-}
-
-const levelAbove = (device: Device, threshold: number) => typeof device.level === "number" && device.level > threshold;
-
-// A device that draws current when a path leads it to a board.
-export function isActiveTarget(device: Device): boolean {
-  switch (device.type) {
-    case "power":
-    case "lamp230":
-    case "fan230":
-      return true;
-    case "blindMotor230":
-    case "blind":
-      return isMovingCaption(device.moving);
-    case "relay1":
-      return device.output === true;
-    case "relay4":
-      return anyOutputOn(device);
-    case "blind4":
-      return anyChannelMoving(device);
-    case "dimmer":
-      return levelAbove(device, 0.2);
-    case "radiator":
-    case "aircon":
-      return levelAbove(device, 0.1);
-    default:
-      return false;
-  }
+  return hasMainsInput(type) && catalogueEntry(type)?.distribution !== true;
 }
 
 interface Link {
@@ -95,12 +42,12 @@ function linksByPort(installation: Installation): Map<string, Link[]> {
 // on (closed breakers, terminal block outputs, switched actuator outputs) to a board's main
 // terminals; each cable of the first such path counts. A load with no such path is not
 // supplied and draws nothing, however its cables are joined otherwise.
-export function flowCounts(installation: Installation): Map<string, number> {
+export function flowCounts(installation: Installation, hooks: PowerHooks): Map<string, number> {
   const counts = new Map<string, number>();
   const devices = new Map(installation.devices.map((d) => [d.id, d]));
   const links = linksByPort(installation);
   for (const target of installation.devices) {
-    if (!isActiveTarget(target)) continue;
+    if (!hooks.activeTarget(target)) continue;
     const cameBy = new Map<string, { cable: PowerCable; from: string }>();
     const visited = new Set([target.id]);
     const queue = [target.id];
@@ -115,7 +62,7 @@ export function flowCounts(installation: Installation): Map<string, number> {
           reached = upstream.id;
           break;
         }
-        if (!passesFromInput(upstream, other.port)) continue;
+        if (!passesFromInput(upstream, other.port, hooks)) continue;
         visited.add(upstream.id);
         cameBy.set(upstream.id, { cable, from: id });
         queue.push(upstream.id);
@@ -139,29 +86,26 @@ export interface MainsState {
   activeReceivers: number;
 }
 
-export function mainsState(installation: Installation): MainsState {
+export function mainsState(installation: Installation, hooks: PowerHooks): MainsState {
   const powered = new Map<string, boolean>();
-  for (const device of installation.devices) powered.set(device.id, devicePowered(installation, device));
+  for (const device of installation.devices) powered.set(device.id, devicePowered(installation, device, hooks));
   let activeReceivers = 0;
   for (const device of installation.devices) {
-    if (device.type !== "power" && isActiveTarget(device) && powered.get(device.id)) activeReceivers += 1;
+    if (device.type !== "power" && hooks.activeTarget(device) && powered.get(device.id)) activeReceivers += 1;
   }
-  return { powered, counts: flowCounts(installation), activeReceivers };
+  return { powered, counts: flowCounts(installation, hooks), activeReceivers };
 }
 
 // Everything the mains state depends on, as one text: equal texts mean equal states, so a
-// pass can reuse the previous walk when nothing that feeds it has changed.
-export function mainsFingerprint(installation: Installation): string {
+// pass can reuse the previous walk when nothing that feeds it has changed. Besides the cables
+// that is, per device, which of its switched outputs are switched through and whether it
+// draws current.
+export function mainsFingerprint(installation: Installation, hooks: PowerHooks): string {
   const parts: string[] = [];
   for (const d of installation.devices) {
-    const channels = Array.isArray(d.channels155)
-      ? d.channels155.map((c) => String((c as { moving?: unknown } | undefined)?.moving ?? "")).join("/")
-      : "";
-    parts.push(
-      `${d.id}:${d.type}:${d.params.closed === false ? 0 : 1}:${d.output === true ? 1 : 0}:` +
-        `${Array.isArray(d.outputs) ? d.outputs.map((o) => (o === true ? 1 : 0)).join("") : ""}:` +
-        `${typeof d.level === "number" ? d.level : ""}:${typeof d.moving === "string" ? d.moving : ""}:${channels}`,
-    );
+    let outputs = "";
+    for (const def of portsOf(d.type)) if (def.feeds === "switched") outputs += hooks.outputOn(d, def.id) ? "1" : "0";
+    parts.push(`${d.id}:${d.type}:${outputs}:${hooks.activeTarget(d) ? 1 : 0}`);
   }
   for (const c of installation.powerCables) parts.push(`${c.id}=${c.a.deviceId}.${c.a.port}>${c.b.deviceId}.${c.b.port}`);
   return parts.join("|");
@@ -210,10 +154,10 @@ export const BADGE_NO_230 = "AWARIA KNX · BRAK 230 V";
 
 // The first fault a KNX device shows, or null. The 230 V layer and labels carry none.
 export function faultBadge(device: Device, powered: boolean, busFed: boolean): string | null {
-  if (isMainsLayer(device.type) || device.type === "textLabel") return null;
+  if (!isBusDevice(device.type)) return null;
   if (device.type === "power" && !powered) return BADGE_SUPPLY_NO_MAINS;
   if (!busFed) return BADGE_LINE_FAILURE;
-  if (NEEDS_MAINS.has(device.type) && !powered) return BADGE_NO_230;
+  if (needsOwnMains(device.type) && !powered) return BADGE_NO_230;
   return null;
 }
 
@@ -253,7 +197,8 @@ export function diagInputFeeds(type: string): string {
   return `Wejście ${portLabel(type, "IN")} połączone z wejściem innego urządzenia — odwróć przewody ${wiringHint(type)}`;
 }
 
-const hasOutputs = (type: string) => type !== "distributionBoard" && portsOf(type).some((def) => def.role === "out");
+// Outputs that pass the device's input on (not a board's main terminals).
+const hasOutputs = (type: string) => portsOf(type).some((def) => def.feeds === "always" || def.feeds === "switched");
 
 // Cabling against the terminals' roles. Mains leave the boards' main terminals and run from
 // outputs into inputs and, through breakers, blocks and actuators, on out of their outputs;
@@ -265,9 +210,9 @@ function miswiring(installation: Installation): Map<string, string> {
   const links = linksByPort(installation);
   const fedInputs = new Set<string>();
   const fedOnOutput = new Map<string, string>();
-  const queue: PortRef[] = installation.devices
-    .filter((d) => d.type === "distributionBoard")
-    .map((d) => ({ deviceId: d.id, port: "MAIN" }));
+  const queue: PortRef[] = installation.devices.flatMap((d) =>
+    portsOf(d.type).filter((def) => def.feeds === "source").map((def) => ({ deviceId: d.id, port: def.id })),
+  );
   for (let head = 0; head < queue.length; ++head) {
     const from = queue[head]!;
     for (const { other } of links.get(portKey(from.deviceId, from.port)) ?? []) {
@@ -277,7 +222,7 @@ function miswiring(installation: Installation): Map<string, string> {
       if (role === "in" && !fedInputs.has(device.id)) {
         fedInputs.add(device.id);
         for (const def of portsOf(device.type)) if (def.role === "out") queue.push({ deviceId: device.id, port: def.id });
-      } else if (role === "out" && device.type !== "distributionBoard" && !fedOnOutput.has(device.id)) {
+      } else if (role === "out" && !isMainsSource(device, other.port) && !fedOnOutput.has(device.id)) {
         fedOnOutput.set(device.id, other.port);
       }
     }
@@ -317,7 +262,7 @@ export function mainsDiagnostics(installation: Installation): DiagnosticLine[] {
     add(cable.b.deviceId, cable.a.deviceId);
   }
   const types = new Map(installation.devices.map((d) => [d.id, d.type]));
-  const boards = installation.devices.filter((d) => d.type === "distributionBoard").map((d) => d.id);
+  const boards = installation.devices.filter((d) => isMainsSourceType(d.type)).map((d) => d.id);
 
   const reach = new Set(boards);
   const queue = [...boards];

@@ -11,9 +11,10 @@ import {
   MESSAGES,
   placeMountedDevices,
   ProjectLoadError,
-  addUnsavedFields,
   projectData,
+  type TypeLookups,
 } from "./project_document.ts";
+import { motionOf } from "./blind_motors.ts";
 import { projectRun } from "./project_run.ts";
 import { NO_ROOM_ON_RAIL } from "./din_rails.ts";
 import { placeDevice } from "../devices/device_record.ts";
@@ -28,7 +29,8 @@ const loaded = (document: unknown): Installation => {
   return installation;
 };
 
-const saveText = (installation: Installation) => JSON.stringify(projectData(installation), null, 2);
+const saved = (installation: Installation, types: TypeLookups = TYPE_LOOKUPS) => projectData(installation, types);
+const saveText = (installation: Installation) => JSON.stringify(saved(installation), null, 2);
 const editable = (installation: Installation) => JSON.stringify(editableProject(installation));
 // The same content whatever the key order (the host writes keys sorted).
 const canonical = (value: unknown): string =>
@@ -54,7 +56,7 @@ const points = (n: number) => Array.from({ length: n }, (_, i) => ({ x: i, y: i 
 
 describe("writing the document", () => {
   test("keys come in their order and run-time fields stay out", () => {
-    const document = projectData(sampleInstallation(), new Date("2026-12-31T06:00:00Z"));
+    const document = projectData(sampleInstallation(), TYPE_LOOKUPS, new Date("2026-12-31T06:00:00Z"));
     assert.deepEqual(Object.keys(document), [
       "format", "version", "savedAt", "groups", "connections", "devices", "background", "busRoutes",
       "couplerPorts", "junctionSlots", "installation230", "simulator", "velVersion", "visualLayout176",
@@ -81,14 +83,31 @@ describe("writing the document", () => {
     const installation = sampleInstallation();
     const dimmer = installation.devices.find((d) => d.type === "dimmer")!;
     dimmer.measuredTemperature = 21.5;
-    assert.equal(projectData(installation).devices.find((d) => d.id === dimmer.id)!.measuredTemperature, 21.5);
-    addUnsavedFields("measuredTemperature");
-    assert.equal("measuredTemperature" in projectData(installation).devices.find((d) => d.id === dimmer.id)!, false);
+    const savedDimmer = (types: TypeLookups) => saved(installation, types).devices.find((d) => d.id === dimmer.id)!;
+    assert.equal(savedDimmer(TYPE_LOOKUPS).measuredTemperature, 21.5);
+    const declaring: TypeLookups = {
+      ...TYPE_LOOKUPS,
+      unsavedFields: (type) => (type === "dimmer" ? ["measuredTemperature"] : TYPE_LOOKUPS.unsavedFields(type)),
+    };
+    assert.equal("measuredTemperature" in savedDimmer(declaring), false);
+    assert.equal(savedDimmer(TYPE_LOOKUPS).measuredTemperature, 21.5, "another document's lookups change nothing here");
+  });
+
+  test("a blind's motion is run-time state: the caption goes into the file, the motion does not", () => {
+    const installation = sampleInstallation();
+    const blind = placeDevice(installation, "blind", { board: { width: 1400, height: 900 }, translate: (t) => t });
+    if ("refusal" in blind) throw new Error(blind.refusal);
+    blind.device.moving = "RUCH W GÓRĘ";
+    blind.device.motion = "up";
+    const record = saved(installation).devices.find((d) => d.id === blind.device.id)!;
+    assert.equal(record.moving, "RUCH W GÓRĘ");
+    assert.equal("motion" in record, false);
+    assert.equal(editable(installation).includes('"motion"'), false, "undo snapshots carry no motion either");
   });
 
   test("the document shares nothing with the installation", () => {
     const installation = sampleInstallation();
-    const document = projectData(installation);
+    const document = saved(installation);
     (document.devices[5]!.params as Record<string, unknown>).min = 99;
     document.groups[0]!.name = "x";
     document.installation230.cables[1]!.points[0]!.x = -5;
@@ -103,7 +122,7 @@ describe("writing the document", () => {
     installation.busRoutes[wireKey("d4", "d7")] = [];
     installation.junctionSlots["d1|d99"] = { d1: "J1" };
     installation.junctionSlots[wireKey("d10", "d11")] = { d10: "J9" };
-    const document = projectData(installation);
+    const document = saved(installation);
     assert.deepEqual(Object.keys(document.busRoutes).sort(), ["d4|d5", "d6|d7"]);
     assert.deepEqual(Object.keys(document.junctionSlots), [wireKey("d9", "d10")]);
   });
@@ -418,7 +437,21 @@ describe("repairs on load", () => {
       connections: [["d1", "d2"], ["d1", "d9"], ["d1"], "d1|d2", ["d2", "d2"]],
     }));
     assert.deepEqual(installation.connections, [["d1", "d2"]]);
-    assert.equal("extra" in projectData(installation), false);
+    assert.equal("extra" in saved(installation), false);
+  });
+
+  test("a blind saved while travelling moves on after loading; loaded for undo it stands still", () => {
+    const document = doc([
+      dev("d1", "blind", { moving: "RUCH W DÓŁ" }),
+      dev("d2", "blindMotor230", { moving: "RUCH W DÓŁ" }),
+      dev("d3", "blind4", { channels155: [{ position: 10, slatAngle: 50, moving: "RUCH W GÓRĘ" }, {}] }),
+    ]);
+    const [blind, motor, blind4] = loaded(document).devices;
+    const channels = blind4!.channels155 as unknown[];
+    assert.deepEqual([motionOf(blind), motionOf(motor), motionOf(channels[0]), motionOf(channels[1])], ["down", "down", "up", "stopped"]);
+    const rest = createInstallation();
+    loadProjectData(rest, document, TYPE_LOOKUPS, { resetRuntime: true });
+    assert.deepEqual(rest.devices.slice(0, 2).map(motionOf), ["stopped", "stopped"]);
   });
 
   test("an undo snapshot loads with every device at rest", () => {

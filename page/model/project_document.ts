@@ -57,13 +57,10 @@ export const MESSAGES = {
 
 export class ProjectLoadError extends Error {}
 
-// Run-time fields that never go into a file. Behaviours that keep working state on the device
-// record (climate outputs, wind alarms, saved positions) add their field names here.
-const NOT_SAVED = new Set(["blindTimer", "slatCaptionTimer", "dimmerTimer", "rampTimer", "paramsOpen"]);
-
-export function addUnsavedFields(...names: string[]): void {
-  for (const name of names) NOT_SAVED.add(name);
-}
+// Run-time fields of any device record that never go into a file. A behaviour that keeps more
+// working state on its records (climate outputs, wind alarms, saved positions) names those
+// fields itself (`TypeLookups.unsavedFields`).
+const NOT_SAVED: ReadonlySet<string> = new Set(["blindTimer", "slatCaptionTimer", "dimmerTimer", "rampTimer", "paramsOpen"]);
 
 export interface SavedCable {
   id: string;
@@ -114,22 +111,14 @@ function percent(value: unknown): number {
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-function blind4Channels(channels: unknown): unknown {
-  if (!Array.isArray(channels)) return channels;
-  return channels.map((channel) => {
-    const c = isObject(channel) ? channel : {};
-    const slat = finiteOr(c.slatAngle, 0);
-    return { position: finiteOr(c.position, 0), slatAngle: slat === 0 ? 50 : slat, moving: "" };
-  });
-}
-
-function savedDevice(device: Device): Record<string, unknown> {
+function savedDevice(device: Device, types: TypeLookups): Record<string, unknown> {
+  const unsaved = types.unsavedFields(device.type);
   const out: Record<string, unknown> = {};
   for (const [key, value] of Object.entries(device)) {
-    if (NOT_SAVED.has(key) || value === undefined || typeof value === "function") continue;
+    if (NOT_SAVED.has(key) || unsaved.includes(key) || value === undefined || typeof value === "function") continue;
     out[key] = value;
   }
-  if (device.type === "blind4" && "channels155" in out) out.channels155 = blind4Channels(out.channels155);
+  types.savedForm(device.type, out);
   return copy(out);
 }
 
@@ -194,14 +183,15 @@ function commonParts(installation: Installation, clone: Copier) {
   };
 }
 
-export function projectData(installation: Installation, now: Date = new Date()): ProjectDocument {
+// The behaviours say which of their run-time fields stay out of the file.
+export function projectData(installation: Installation, types: TypeLookups, now: Date = new Date()): ProjectDocument {
   return {
     format: PROJECT_FORMAT,
     version: 1,
     savedAt: now.toISOString(),
     groups: copy(installation.groups),
     connections: copy(installation.connections),
-    devices: installation.devices.map(savedDevice),
+    devices: installation.devices.map((device) => savedDevice(device, types)),
     ...commonParts(installation, copy),
   };
 }
@@ -404,11 +394,18 @@ export function checkProjectData(document: unknown): CheckedProject {
 // ---------------------------------------------------------------------------------------------
 // Replacing
 
-// What the loader needs of the device behaviours, handed in by the layer that knows them: the
-// default parameters of a type and the rebuilding of a device's objects from its parameters.
+// What the document needs of the device behaviours, handed in by the layer that knows them:
+// the default parameters of a type, the rebuilding of a device's objects from its parameters,
+// the repair of what an older or damaged file left on a loaded device, and what of a record's
+// run-time state stays out of a file.
 export interface TypeLookups {
   defaults(type: string): Params;
   syncObjects(device: Device): void;
+  repair(device: Device): void;
+  // Run-time fields the type keeps on its records beyond the ones every record may have.
+  unsavedFields(type: string): readonly string[];
+  // Reduces the run-time parts of a record being saved to what a file keeps (in place).
+  savedForm(type: string, saved: Record<string, unknown>): void;
 }
 
 export interface LoadOptions {
@@ -458,32 +455,13 @@ function cleanObjects(objects: unknown): GroupObject[] {
   }));
 }
 
-function repairParams(device: Device): void {
-  const p = device.params;
-  if (device.type === "presence" && typeof p.slaveEnabled !== "boolean") p.slaveEnabled = false;
-  if (device.type === "blind") {
-    if (p.windAlarmAction === undefined) p.windAlarmAction = "up";
-    if (p.windClearAction === undefined) p.windClearAction = "stay";
-  }
-  if (device.type === "scene") {
-    const stored = Array.isArray(p.sceneChannels) ? p.sceneChannels.slice(0, 10) : [];
-    while (stored.length < 10) stored.push({ dpt: "", value: 0 });
-    p.sceneChannels = stored.map((entry) => (isObject(entry) ? entry : { dpt: "", value: 0 }));
-  }
-  if (device.type === "coupler") {
-    for (const key of ["filterModePtoS", "filterModeStoP"]) {
-      const mode = p[key];
-      p[key] = mode === "all" || mode === "block" || mode === "filter" ? mode : "filter";
-    }
-  }
-}
-
 function resetRuntime(device: Device): void {
   device.program = false;
   device.level = 0;
   device.position = 50;
   device.slatAngle = 0;
   device.moving = isMainsType(device.type) ? "" : BLIND_STOPPED;
+  delete device.motion; // at rest
   device.panelData = {};
   for (const object of device.objects) object.state = 0;
 }
@@ -584,17 +562,12 @@ export function applyProjectData(
   types: TypeLookups,
   options: LoadOptions = {},
 ): LoadResult {
-  const { defaults, syncObjects } = types;
+  const { defaults, syncObjects, repair } = types;
   const runId = renewProjectRun();
   const devices = checked.devices.map(frameOf);
   for (const device of devices) {
     if (!isObject(device.params)) device.params = defaults(device.type);
     device.objects = cleanObjects(device.objects);
-    if (device.type === "power") {
-      device.name = "Zasilacz KNX";
-      device.ia = "";
-      device.program = false;
-    }
   }
   installation.devices = devices;
   installation.groups = checked.groups
@@ -606,16 +579,16 @@ export function applyProjectData(
   installation.junctionSlots = checked.junctionSlots;
   normaliseDeviceAddresses(installation);
 
-  for (const device of devices) repairParams(device);
+  for (const device of devices) repair(device);
   renameCouplers(installation);
   for (const device of devices) syncObjects(device);
 
   const mains = checked.mainsDevices.map(frameOf);
   for (const device of mains) {
     device.params = { ...defaults(device.type), ...(isObject(device.params) ? (device.params as Params) : {}) };
-    if (device.type === "mcb" && device.params.closed === undefined) device.params.closed = true;
     device.objects = [];
     device.ia = "";
+    repair(device);
   }
   // The 230 V equipment goes back to its place in the list: the order decides how boxes stack,
   // and a saved and reopened board must look as it did.

@@ -1,17 +1,29 @@
 // The run id of the project on the board (`diagnosticProject`): a new one for every opened
 // project and every new board, so telegrams that KNX tools sent to an earlier project are never
 // played on this one.
-let counter = 0;
+export class ProjectRun {
+  private renewals = 0;
+  diagnosticProject: string;
 
-function freshId(): string {
-  counter += 1;
-  const random = globalThis.crypto?.randomUUID?.();
-  return random ?? `run-${Date.now().toString(36)}-${counter}`;
+  constructor() {
+    this.diagnosticProject = this.freshId();
+  }
+
+  renew(): string {
+    this.diagnosticProject = this.freshId();
+    return this.diagnosticProject;
+  }
+
+  private freshId(): string {
+    this.renewals += 1;
+    const random = globalThis.crypto?.randomUUID?.();
+    return random ?? `run-${Date.now().toString(36)}-${this.renewals}`;
+  }
 }
 
-export const projectRun = { diagnosticProject: freshId() };
+// The page's one project on the board; loading a project and a new board renew it.
+export const projectRun = new ProjectRun();
 
 export function renewProjectRun(): string {
-  projectRun.diagnosticProject = freshId();
-  return projectRun.diagnosticProject;
+  return projectRun.renew();
 }

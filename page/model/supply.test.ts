@@ -1,9 +1,11 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
+import { POWER_HOOKS } from "../devices/type_lookups.ts";
+import { motionFromCaption } from "./blind_motors.ts";
 import type { Device } from "./device.ts";
 import { createInstallation, type Installation } from "./installation.ts";
-import { devicePowered, isMovingCaption, portSupplied } from "./supply.ts";
+import { devicePowered, portSupplied } from "./supply.ts";
 
 function board(devices: Array<Partial<Device> & { id: string; type: string }>, cables: Array<[string, string]>): Installation {
   const installation = createInstallation();
@@ -16,7 +18,8 @@ function board(devices: Array<Partial<Device> & { id: string; type: string }>, c
   return installation;
 }
 
-const fed = (installation: Installation, id: string) => devicePowered(installation, installation.devices.find((d) => d.id === id)!);
+const fed = (installation: Installation, id: string) =>
+  devicePowered(installation, installation.devices.find((d) => d.id === id)!, POWER_HOOKS);
 
 test("mains flows through a closed breaker and stops at an open one", () => {
   const closed = board(
@@ -66,12 +69,37 @@ test("a loop of cables without a source ends and supplies nothing", () => {
     [{ id: "a", type: "distributionBlock" }, { id: "b", type: "distributionBlock" }],
     [["a.OUT1", "b.IN"], ["b.OUT1", "a.IN"]],
   );
-  assert.equal(portSupplied(installation, { deviceId: "a", port: "IN" }), false);
-  assert.equal(portSupplied(installation, { deviceId: "b", port: "IN" }), false);
+  assert.equal(portSupplied(installation, { deviceId: "a", port: "IN" }, POWER_HOOKS), false);
+  assert.equal(portSupplied(installation, { deviceId: "b", port: "IN" }, POWER_HOOKS), false);
 });
 
-test("blind outputs follow the motion caption", () => {
-  for (const [caption, moving] of [["RUCH W GÓRĘ", true], ["ŻALUZJA ZATRZYMANA", false], ["", false], ["Roleta stop", false]] as const) {
-    assert.equal(isMovingCaption(caption), moving, caption);
-  }
+test("a blind output feeds its motor while the blind moves, whatever its caption says", () => {
+  const installation = board(
+    [
+      { id: "db", type: "distributionBoard" },
+      { id: "bl", type: "blind", moving: "ŻALUZJA ZATRZYMANA", motion: "down" },
+      { id: "m", type: "blindMotor230" },
+    ],
+    [["db.MAIN", "bl.IN"], ["bl.OUT", "m.IN"]],
+  );
+  assert.equal(fed(installation, "m"), true);
+  installation.devices[1]!.motion = "stopped";
+  installation.devices[1]!.moving = "RUCH W DÓŁ";
+  assert.equal(fed(installation, "m"), false);
+  delete installation.devices[1]!.motion;
+  assert.equal(fed(installation, "m"), false, "a blind without a motion stands still");
+});
+
+test("the motion an older project's caption stands for", () => {
+  const cases: Array<[unknown, string]> = [
+    ["RUCH W GÓRĘ", "up"],
+    ["RUCH W DÓŁ", "down"],
+    ["LAMELKI — OTWIERANIE", "other"],
+    ["POWRÓT PO ALARMIE", "other"],
+    ["ŻALUZJA ZATRZYMANA", "stopped"],
+    ["Roleta stop", "stopped"],
+    ["", "stopped"],
+    [undefined, "stopped"],
+  ];
+  for (const [caption, motion] of cases) assert.equal(motionFromCaption(caption), motion, String(caption));
 });

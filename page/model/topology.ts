@@ -90,7 +90,10 @@ export function nodeLabel(device: Device, side: CouplerSide | null): string | nu
 // The line labels of a segment, leaving out the nodes of one device (the one whose address
 // is being decided).
 export function segmentLabels(installation: Installation, segment: Segment, exceptDeviceId?: string): string[] {
-  const byId = new Map(installation.devices.map((d) => [d.id, d]));
+  return labelsOf(new Map(installation.devices.map((d) => [d.id, d])), segment, exceptDeviceId);
+}
+
+function labelsOf(byId: ReadonlyMap<string, Device>, segment: Segment, exceptDeviceId?: string): string[] {
   const labels: string[] = [];
   for (const node of segment.nodes) {
     if (node.deviceId === exceptDeviceId) continue;
@@ -101,7 +104,50 @@ export function segmentLabels(installation: Installation, segment: Segment, exce
   return labels;
 }
 
+// Everything the bus graph and the routes through it are made of: the devices in order with
+// their types and addresses, the couplers' filters, the wires and the coupler sides. Equal
+// texts give equal graphs and routes.
+function busKey(installation: Installation): string {
+  const parts: string[] = [];
+  for (const d of installation.devices) {
+    parts.push(d.type === "coupler" ? `${d.id}\u0001${d.type}\u0001${d.ia}\u0001${JSON.stringify(d.params)}` : `${d.id}\u0001${d.type}\u0001${d.ia}`);
+  }
+  parts.push("\u0002");
+  for (const [a, b] of installation.connections) parts.push(`${a}\u0001${b}`);
+  parts.push("\u0002", JSON.stringify(installation.couplerPorts));
+  return parts.join("\u0003");
+}
+
+interface Derived {
+  key: string;
+  graph: BusGraph;
+  validity: Map<string, boolean>; // coupler id → valid
+  routes: Map<string, Map<string, BusNode | null>>; // "from|ga" → breadth-first parents
+}
+
+const ROUTE_MEMO_LIMIT = 2000;
+
+// The graph of the installation's own wires, derived once per state of the bus: a burst of
+// telegrams, a render and the checklist all ask the same question many times over.
+const derived = new WeakMap<Installation, Derived>();
+
+function derivedOf(installation: Installation): Derived {
+  const key = busKey(installation);
+  let memo = derived.get(installation);
+  if (memo?.key !== key) {
+    memo = { key, graph: buildBusGraph(installation, installation), validity: new Map(), routes: new Map() };
+    derived.set(installation, memo);
+  }
+  return memo;
+}
+
+// The graph of the installation's wires, or of another wire list (a wire not yet made).
 export function busGraph(installation: Installation, wires: WireSet = installation): BusGraph {
+  if (wires === installation) return derivedOf(installation).graph;
+  return buildBusGraph(installation, wires);
+}
+
+function buildBusGraph(installation: Installation, wires: WireSet): BusGraph {
   const byId = new Map(installation.devices.map((d) => [d.id, d]));
   const order: BusNode[] = [];
   for (const device of installation.devices) {
@@ -140,7 +186,7 @@ export function busGraph(installation: Installation, wires: WireSet = installati
       }
     }
     segment.powered = segment.nodes.some((node) => byId.get(node.deviceId)?.type === "power");
-    segment.labels = segmentLabels(installation, segment);
+    segment.labels = labelsOf(byId, segment);
     segments.push(segment);
   }
 
@@ -155,11 +201,26 @@ export function busGraph(installation: Installation, wires: WireSet = installati
 // A coupler forwards only when its address is a coupler address, its sides lie on two
 // different powered segments and each of them carries just the line the address names.
 export function isValidCoupler(installation: Installation, couplerId: string, graph?: BusGraph): boolean {
+  const memo = derivedOf(installation);
+  // The installation's own graph knows its couplers once; another graph is asked afresh.
+  if (graph !== undefined && graph !== memo.graph) return couplerValidIn(installation, couplerId, graph);
+  return validInMemo(installation, memo, couplerId);
+}
+
+function validInMemo(installation: Installation, memo: Derived, couplerId: string): boolean {
+  let known = memo.validity.get(couplerId);
+  if (known === undefined) {
+    known = couplerValidIn(installation, couplerId, memo.graph);
+    memo.validity.set(couplerId, known);
+  }
+  return known;
+}
+
+function couplerValidIn(installation: Installation, couplerId: string, g: BusGraph): boolean {
   const coupler = installation.devices.find((d) => d.id === couplerId);
   if (!coupler || coupler.type !== "coupler") return false;
   const address = couplerAddress(coupler.ia);
   if (!address) return false;
-  const g = graph ?? busGraph(installation);
   const primary = g.segmentOf({ deviceId: couplerId, side: "P" });
   const secondary = g.segmentOf({ deviceId: couplerId, side: "S" });
   if (!primary || !secondary || primary === secondary) return false;
@@ -182,25 +243,34 @@ export function route(installation: Installation, a: string, b: string, ga?: str
   const end = defaultNode(deviceB, b);
   const endKey = nodeKey(end);
   if (nodeKey(start) === endKey) return [start];
+  const parents = walkFrom(installation, byId, start, ga);
+  if (!parents.has(endKey)) return null;
+  const path: BusNode[] = [];
+  for (let back: BusNode | null = end; back; back = parents.get(nodeKey(back)) ?? null) path.unshift(back);
+  return path;
+}
 
-  const graph = busGraph(installation);
-  const validity = new Map<string, boolean>();
-  const valid = (id: string): boolean => {
-    let known = validity.get(id);
-    if (known === undefined) {
-      known = isValidCoupler(installation, id, graph);
-      validity.set(id, known);
-    }
-    return known;
-  };
-
+// The breadth-first walk from one node for one group address, kept with the graph: every
+// node it reaches with the node it was reached from (null for the start). The first arrival
+// decides, as in a walk that stops at its goal, so a path read from here is the same.
+function walkFrom(
+  installation: Installation,
+  byId: ReadonlyMap<string, Device>,
+  start: BusNode,
+  ga: string | undefined,
+): Map<string, BusNode | null> {
+  const memo = derivedOf(installation);
+  const memoKey = `${nodeKey(start)}|${ga ?? ""}`;
+  const known = memo.routes.get(memoKey);
+  if (known) return known;
+  const graph = memo.graph;
   const parent = new Map<string, BusNode | null>([[nodeKey(start), null]]);
   const queue: BusNode[] = [start];
   for (let i = 0; i < queue.length; i++) {
     const node = queue[i]!;
     if (!graph.segmentOf(node)?.powered) continue;
     const steps = graph.neighbours(node).map((n) => n.node);
-    if (node.side !== null && valid(node.deviceId)) {
+    if (node.side !== null && validInMemo(installation, memo, node.deviceId)) {
       const direction = node.side === "P" ? "PtoS" : "StoP";
       if (couplerPasses(byId.get(node.deviceId)!, direction, ga)) {
         steps.push({ deviceId: node.deviceId, side: node.side === "P" ? "S" : "P" });
@@ -210,15 +280,12 @@ export function route(installation: Installation, a: string, b: string, ga?: str
       const key = nodeKey(next);
       if (parent.has(key)) continue;
       parent.set(key, node);
-      if (key === endKey) {
-        const path: BusNode[] = [next];
-        for (let back: BusNode | null = node; back; back = parent.get(nodeKey(back)) ?? null) path.unshift(back);
-        return path;
-      }
       queue.push(next);
     }
   }
-  return null;
+  if (memo.routes.size >= ROUTE_MEMO_LIMIT) memo.routes.clear();
+  memo.routes.set(memoKey, parent);
+  return parent;
 }
 
 export function reachable(installation: Installation, a: string, b: string, ga?: string): boolean {

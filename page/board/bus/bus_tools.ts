@@ -13,10 +13,10 @@ import { toBoard } from "../board_view.ts";
 import { editor, installation } from "../context.ts";
 import { decide } from "../dialog.ts";
 import { byId, deviceBoxOf, esc } from "../dom.ts";
-import { editMade } from "../edits.ts";
+import { edit } from "../edits.ts";
 import { onDeleteKey } from "../keyboard.ts";
 import { onDeviceChosen, onEmptyBoardPress } from "../pointer_tools.ts";
-import { onRender, render } from "../render.ts";
+import { onRender, requestRender } from "../render.ts";
 import { onStageLeave } from "../stages.ts";
 import { toast } from "../toast.ts";
 import { forgetTopologyWarning } from "../topology_warning.ts";
@@ -73,7 +73,7 @@ function onWireLayerPress(event: PointerEvent): void {
   installation.busRoutes[wireKeyText] = inserted.route;
   busState.selectedWire = index;
   editor.selected = null;
-  render();
+  requestRender();
   dragWirePoint(wireKeyText, inserted.index, event, true);
 }
 
@@ -108,15 +108,15 @@ function deleteSelectedWire(): boolean {
   const wire = installation.connections[busState.selectedWire];
   if (!wire) return false;
   const key = wireKey(wire[0], wire[1]);
-  installation.connections.splice(busState.selectedWire, 1);
-  delete installation.busRoutes[key];
-  delete installation.couplerPorts[key];
-  delete installation.junctionSlots[key];
-  busState.selectedWire = -1;
-  forgetTopologyWarning();
-  render();
+  edit("board", () => {
+    installation.connections.splice(busState.selectedWire, 1);
+    delete installation.busRoutes[key];
+    delete installation.couplerPorts[key];
+    delete installation.junctionSlots[key];
+    busState.selectedWire = -1;
+    forgetTopologyWarning();
+  });
   toast("Usunięto zaznaczony przewód");
-  editMade("board");
   return true;
 }
 
@@ -142,8 +142,7 @@ export function autoConnect(): void {
   for (let i = 1; i < candidates.length; ++i) chain.push([candidates[i - 1]!.id, candidates[i]!.id]);
   installation.connections = chain;
   forgetTopologyWarning();
-  editMade("board");
-  render();
+  edit("board");
   toast("Wszystkie urządzenia KNX połączone");
 }
 
@@ -192,8 +191,7 @@ export async function optimiseBus(): Promise<void> {
   }
   busState.selectedWire = -1;
   dropHalfMadeConnection();
-  render();
-  editMade("board");
+  edit("board");
   const reduction = before > 0 ? Math.max(0, ((before - after) / before) * 100) : 0;
   busState.optimisationText = `${T("Skrócenie: ")}${oneDecimal(reduction)}%`;
   renderBusToolbar();
@@ -244,8 +242,7 @@ function onToolbarClick(event: MouseEvent): void {
       const key = selectedWireKey();
       if (key) {
         delete installation.busRoutes[key];
-        render();
-        editMade("board");
+        edit("board");
       }
       break;
     }

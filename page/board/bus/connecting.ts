@@ -4,8 +4,7 @@ import { busGraph } from "../../model/topology.ts";
 import { deviceById, wireKey, type Connection } from "../../model/installation.ts";
 import { JUNCTION_CAPACITY, upkeepJunctionSlots, wiresAtJunction } from "../../model/junction_slots.ts";
 import { editor, installation } from "../context.ts";
-import { editMade } from "../edits.ts";
-import { render } from "../render.ts";
+import { edit } from "../edits.ts";
 import { toast } from "../toast.ts";
 import { runTopologyCheck } from "../topology_warning.ts";
 import { busState, dropHalfMadeConnection, type TerminalRef } from "./bus_state.ts";
@@ -81,8 +80,7 @@ export function clickTerminal(terminal: TerminalRef): void {
   dropHalfMadeConnection();
   busState.selectedWire = installation.connections.length - 1;
   editor.selected = null;
-  render();
-  editMade("board");
+  edit("board");
   runTopologyCheck();
 }
 

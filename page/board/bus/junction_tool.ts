@@ -7,9 +7,9 @@ import { JUNCTION_CAPACITY, upkeepJunctionSlots, wiresAtJunction } from "../../m
 import { nearestSegment, splitKnots } from "../../model/wire_geometry.ts";
 import { editor, installation, view } from "../context.ts";
 import { decide } from "../dialog.ts";
-import { editMade } from "../edits.ts";
+import { edit } from "../edits.ts";
 import { onDeviceDragEnd } from "../pointer_tools.ts";
-import { render } from "../render.ts";
+import { requestRender } from "../render.ts";
 import { toast } from "../toast.ts";
 import { runTopologyCheck } from "../topology_warning.ts";
 import { clickTerminal } from "./connecting.ts";
@@ -66,7 +66,7 @@ async function offerSplit(junction: Device): Promise<void> {
     cancel: "Nie",
   });
   if (!yes) {
-    render();
+    requestRender();
     return;
   }
   const index = installation.connections.indexOf(hit.wire);
@@ -105,8 +105,7 @@ async function offerSplit(junction: Device): Promise<void> {
   installation.busRoutes[first] = orientedFrom(a, j, split.first);
   installation.busRoutes[second] = orientedFrom(j, b, split.second);
   upkeepJunctionSlots(installation);
-  render();
-  editMade("board");
+  edit("board");
   runTopologyCheck();
   toast("Przewód KNX został przecięty i połączony przez kostkę.");
 }

@@ -1,25 +1,26 @@
-// Where the bus terminals sit, in board units, measured from the drawn boxes.
+// Where the bus terminals sit, in board units, measured from the drawn boxes (once per state
+// of a box: a moved box keeps its measurements, see box_geometry.ts).
 import type { Point } from "../../model/installation.ts";
-import { toBoard } from "../board_view.ts";
-import { byId } from "../dom.ts";
+import { boxElement, findInBox, rectInBoard } from "../box_geometry.ts";
 import type { TerminalSide } from "./bus_state.ts";
 
-function boxOf(deviceId: string): HTMLElement | null {
-  return byId("deviceLayer").querySelector<HTMLElement>(`.device[data-device-id="${CSS.escape(deviceId)}"]`);
+interface Terminal {
+  box: HTMLElement;
+  element: HTMLElement;
 }
 
-function terminalElement(deviceId: string, side: TerminalSide): HTMLElement | null {
-  const box = boxOf(deviceId);
+function terminalElement(deviceId: string, side: TerminalSide): Terminal | null {
+  const box = boxElement(deviceId);
   if (!box) return null;
-  if (side) return box.querySelector<HTMLElement>(`[data-terminal="${side}"]`);
-  return box.querySelector<HTMLElement>("[data-terminal]");
+  const element = findInBox(box, side ? `[data-terminal="${side}"]` : "[data-terminal]") as HTMLElement | null;
+  return element ? { box, element } : null;
 }
 
-function centreOf(element: HTMLElement): { centre: Point; top: number; bottom: number } | null {
-  const rect = element.getBoundingClientRect();
-  if (rect.width === 0 && rect.height === 0) return null;
-  const centre = toBoard(rect.left + rect.width / 2, rect.top + rect.height / 2);
-  return { centre, top: toBoard(rect.left, rect.top).y, bottom: toBoard(rect.left, rect.bottom).y };
+function centreOf(terminal: Terminal): { centre: Point; top: number; bottom: number } | null {
+  const rect = rectInBoard(terminal.box, terminal.element);
+  if (!rect) return null;
+  const centre = { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
+  return { centre, top: rect.top, bottom: rect.top + rect.height };
 }
 
 // The centre of a device's bus terminal (a coupler's given side); null when it is not drawn.
@@ -40,7 +41,7 @@ export function junctionPort(deviceId: string, towards: Point | null): Point | n
 
 // The drawn size of a terminal in screen pixels (automatic chaining skips invisible ones).
 export function terminalScreenSize(deviceId: string): { width: number; height: number } | null {
-  const element = terminalElement(deviceId, null);
+  const element = terminalElement(deviceId, null)?.element;
   if (!element) return null;
   const rect = element.getBoundingClientRect();
   return { width: rect.width, height: rect.height };

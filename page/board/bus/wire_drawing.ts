@@ -2,6 +2,7 @@
 // while some bus device lacks bus power), the handles of the selected wire's route points,
 // the route being drawn, and in the address stage the function wires between linked objects.
 import { busFedIds } from "../../model/bus_live.ts";
+import { POWER_HOOKS } from "../../devices/type_lookups.ts";
 import { isMainsType } from "../../model/catalogue.ts";
 import { roundedBus } from "../../model/wire_geometry.ts";
 import type { Point } from "../../model/installation.ts";
@@ -29,7 +30,7 @@ const fmt = (n: number) => Number(n.toFixed(2));
 let busFault = false;
 
 export function updateBusFault(): void {
-  const fed = busFedIds(installation);
+  const fed = busFedIds(installation, POWER_HOOKS);
   busFault = installation.devices.some((d) => hasBusTerminal(d.type) && !fed.has(d.id));
 }
 
@@ -89,22 +90,55 @@ function handles(): string {
     .join("");
 }
 
+// Writes the group's markup only when it changed.
+function write(id: string, html: string): void {
+  const target = group(id);
+  const last = written.get(id);
+  if (last?.element === target && last.html === html) return;
+  target.innerHTML = html;
+  written.set(id, { element: target, html });
+}
+const written = new Map<string, { element: Element; html: string }>();
+
+// The wires as pairs of paths (hit line, wire), one pair per drawn wire in list order. Only
+// the pairs whose route or look changed are touched: a drag moves a few wires of many, and
+// the others keep their elements and their paint.
+function writeWires(pairs: ReadonlyArray<{ index: number; path: string; look: string }>): void {
+  const target = group("busWireGroup");
+  if (target.childElementCount !== pairs.length * 2) {
+    target.innerHTML = pairs
+      .map(({ index, path, look }) => `<path class="busWireHit" data-wire="${index}" d="${path}"/><path class="${look}" d="${path}"/>`)
+      .join("");
+    return;
+  }
+  const paths = target.children;
+  pairs.forEach(({ index, path, look }, i) => {
+    const hit = paths[2 * i]!;
+    const wire = paths[2 * i + 1]!;
+    if (hit.getAttribute("data-wire") !== String(index)) hit.setAttribute("data-wire", String(index));
+    if (hit.getAttribute("d") !== path) {
+      hit.setAttribute("d", path);
+      wire.setAttribute("d", path);
+    }
+    if (wire.getAttribute("class") !== look) wire.setAttribute("class", look);
+  });
+}
+
 export function drawBusWires(): void {
   const layer = byId("wireLayer");
-  layer.setAttribute("width", String(view.extent.width));
-  layer.setAttribute("height", String(view.extent.height));
+  const width = String(view.extent.width);
+  const height = String(view.extent.height);
+  if (layer.getAttribute("width") !== width) layer.setAttribute("width", width);
+  if (layer.getAttribute("height") !== height) layer.setAttribute("height", height);
   const fault = busFault;
-  const wires: string[] = [];
+  const pairs: Array<{ index: number; path: string; look: string }> = [];
   installation.connections.forEach((_wire, index) => {
     const route = wireRouteAt(index);
     if (!route) return;
     const selected = index === busState.selectedWire ? " selected" : "";
-    wires.push(
-      `<path class="busWireHit" data-wire="${index}" d="${route.path}"/>` +
-        `<path class="busWire${selected}${fault ? " fault" : ""}" d="${route.path}"/>`,
-    );
+    pairs.push({ index, path: route.path, look: `busWire${selected}${fault ? " fault" : ""}` });
   });
-  group("busWireGroup").innerHTML = wires.join("");
-  group("busHandleGroup").innerHTML = handles() + routePreview();
-  group("functionWireGroup").innerHTML = editor.step === "address" ? functionWires() : "";
+  writeWires(pairs);
+  write("busHandleGroup", handles() + routePreview());
+  write("functionWireGroup", editor.step === "address" ? functionWires() : "");
 }

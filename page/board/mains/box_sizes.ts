@@ -5,22 +5,14 @@ import { isDinMountable, isMounted, mountedSize } from "../../model/din_rails.ts
 import type { Installation } from "../../model/installation.ts";
 import { typeInfo } from "../../model/catalogue.ts";
 
-const DRAWN_WIDTH: Readonly<Record<string, number>> = {
-  distributionBoard: 520,
-  mcb: 88,
-  distributionBlock: 188,
-  lamp230: 170,
-  fan230: 178,
-  blindMotor230: 170,
-};
-
 export function isMountedApparatus(device: Device): boolean {
   return isMounted(device) && isDinMountable(device.type);
 }
 
 export function drawnWidth(installation: Installation, device: Device): number {
   if (isMountedApparatus(device)) return mountedSize(installation, device).width;
-  return DRAWN_WIDTH[device.type] ?? typeInfo(device.type).width;
+  const info = typeInfo(device.type);
+  return info.drawnWidth ?? info.width;
 }
 
 const fmt = (n: number) => Number(n.toFixed(2));

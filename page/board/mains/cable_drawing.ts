@@ -131,6 +131,16 @@ export function drawCables(): void {
     );
     if (writeText) labels.push(label(cableText(cable), route.knots, placed));
   });
-  layerGroup("cableGroup", "functionWireGroup").innerHTML = parts.join("") + labels.join("");
-  layerGroup("cableHandleGroup", null).innerHTML = handles() + routePreview();
+  write(layerGroup("cableGroup", "functionWireGroup"), parts.join("") + labels.join(""));
+  write(layerGroup("cableHandleGroup", null), handles() + routePreview());
+}
+
+// A group is written only when its markup changed: a drag far from every cable leaves the
+// cables' elements (and their paint) alone.
+const written = new WeakMap<Element, string>();
+
+function write(group: Element, html: string): void {
+  if (written.get(group) === html) return;
+  group.innerHTML = html;
+  written.set(group, html);
 }

@@ -11,11 +11,11 @@ import { snapRoutePoint } from "../../model/wire_geometry.ts";
 import { editor, installation } from "../context.ts";
 import { isDecisionOpen } from "../dialog.ts";
 import { byId, deviceBoxOf, esc, isTextEntry } from "../dom.ts";
-import { editMade } from "../edits.ts";
+import { edit } from "../edits.ts";
 import { onDeleteKey } from "../keyboard.ts";
 import { onEmptyBoardPress } from "../pointer_tools.ts";
 import { renderProps } from "../props_panel.ts";
-import { onRender, render } from "../render.ts";
+import { onRender } from "../render.ts";
 import { onStageLeave } from "../stages.ts";
 import { toast } from "../toast.ts";
 import { dragRoutePoint } from "../route_point_drag.ts";
@@ -56,8 +56,7 @@ function connect(start: PortRef, end: PortRef): void {
     return;
   }
   selectCable(installation.powerCables.length - 1);
-  editMade("board");
-  render();
+  edit("board");
   toast(CABLE_ADDED);
 }
 
@@ -142,8 +141,7 @@ function onWireLayerPress(event: PointerEvent): void {
   selectCable(index);
   const pressed = pointsWithPress(route, cable.points, toBoard(event.clientX, event.clientY));
   cable.points = pressed.points;
-  editMade("board");
-  render();
+  edit("board");
   dragPoint(index, pressed.index, event, true);
 }
 
@@ -167,8 +165,7 @@ export function deleteSelectedCable(): boolean {
   if (editor.step !== "power230" || !installation.powerCables[cableState.selected]) return false;
   installation.powerCables.splice(cableState.selected, 1);
   cableState.selected = -1;
-  editMade("board");
-  render();
+  edit("board");
   return true;
 }
 
@@ -178,8 +175,7 @@ export function resetSelectedCableRoute(deselect: boolean): void {
   if (!cable) return;
   cable.points = [];
   if (deselect) cableState.selected = -1;
-  editMade("board");
-  render();
+  edit("board");
 }
 
 function typeOptions(current: string): string {

@@ -8,9 +8,9 @@ import { allows, REFUSED_IN_STAGE } from "../../model/stage_rules.ts";
 import { clock, editor, installation } from "../context.ts";
 import { deviceById } from "../../model/installation.ts";
 import { onBoardCleared } from "../editing.ts";
-import { editMade } from "../edits.ts";
+import { edit } from "../edits.ts";
 import { onEmptyBoardPress } from "../pointer_tools.ts";
-import { onRender, render } from "../render.ts";
+import { onRender, requestRender } from "../render.ts";
 import { boardSim, onTelegramDone } from "../sim_host.ts";
 import { onStageChanged, onStageLeave } from "../stages.ts";
 import { toast } from "../toast.ts";
@@ -59,8 +59,7 @@ function onLeverClick(event: MouseEvent): void {
   const breaker = deviceById(installation, lever.dataset.breakerLever);
   if (breaker?.type !== "mcb") return;
   breaker.params.closed = breaker.params.closed === false;
-  editMade("param");
-  render();
+  edit("param");
   refreshPowerFlow();
 }
 
@@ -89,7 +88,7 @@ export function installMains(): void {
   // A telegram may switch a relay that feeds another actuator: that one follows its mains.
   onTelegramDone(() => {
     if (actuatorsFollowMains()) {
-      render();
+      requestRender();
       return;
     }
     repaintBlindMotors();

@@ -2,7 +2,7 @@
 // shows the window its driver moves. Their faces are redrawn in place when the supply changes,
 // so the power-flow refresh needs no full render.
 import type { Device } from "../../model/device.ts";
-import { isMovingCaption } from "../../model/supply.ts";
+import { isMoving } from "../../model/blind_motors.ts";
 import { esc } from "../dom.ts";
 import type { DeviceView, ViewContext } from "../views/view.ts";
 import { isPowered } from "./mains_now.ts";
@@ -73,7 +73,7 @@ function motorFace(device: Device, { T }: ViewContext): string {
   const roller = device.params.coverType === "roller";
   const position = clampPercent(device.position, 50);
   const covered = 100 - position;
-  const moving = isMovingCaption(device.moving);
+  const moving = isMoving(device);
   const slats = Number.isFinite(Number(device.slatAngle)) ? Math.round(Number(device.slatAngle)) : 0;
   const stopped = roller ? "ROLETA ZATRZYMANA" : "ŻALUZJA ZATRZYMANA";
   const motion = typeof device.moving === "string" && device.moving !== "" ? device.moving : T(stopped);

@@ -3,13 +3,14 @@
 // (breakers, outputs, levels, motions, cables, the device list) has changed.
 import type { Device } from "../../model/device.ts";
 import { mainsFingerprint, mainsState, type MainsState } from "../../model/power_flow.ts";
+import { POWER_HOOKS } from "../../devices/type_lookups.ts";
 import { installation } from "../context.ts";
 
 let memo: { fingerprint: string; state: MainsState } | null = null;
 
 export function mainsNow(): MainsState {
-  const fingerprint = mainsFingerprint(installation);
-  if (memo?.fingerprint !== fingerprint) memo = { fingerprint, state: mainsState(installation) };
+  const fingerprint = mainsFingerprint(installation, POWER_HOOKS);
+  if (memo?.fingerprint !== fingerprint) memo = { fingerprint, state: mainsState(installation, POWER_HOOKS) };
   return memo.state;
 }
 

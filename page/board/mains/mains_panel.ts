@@ -10,9 +10,9 @@ import { allows, REFUSED_IN_STAGE } from "../../model/stage_rules.ts";
 import { T } from "../../services/i18n.ts";
 import { editor, installation } from "../context.ts";
 import { byId, esc } from "../dom.ts";
-import { editMade, onEdit } from "../edits.ts";
+import { edit, onEdit } from "../edits.ts";
 import { registerPanelSection, renderProps } from "../props_panel.ts";
-import { render } from "../render.ts";
+import { requestRender } from "../render.ts";
 import { toast } from "../toast.ts";
 import { breakerClosed, breakerDesignation, breakerPoles, breakerRating } from "./breaker_view.ts";
 import { blockBrand } from "./block_view.ts";
@@ -132,8 +132,7 @@ function changeField(control: HTMLInputElement | HTMLSelectElement): void {
     if (!cable) return;
     setCableType(cable, control.value);
     cableState.cableType = cable.cableType;
-    editMade("board");
-    render();
+    edit("board");
     return;
   }
   const device = deviceById(installation, editor.selected);
@@ -152,8 +151,7 @@ function changeField(control: HTMLInputElement | HTMLSelectElement): void {
   } else if (["designation", "brand", "curve", "poles"].includes(key)) {
     device.params[key] = control.value;
   } else return;
-  render();
-  editMade("param");
+  edit("param");
 }
 
 export function installMainsPanel(): void {
@@ -175,7 +173,7 @@ export function installMainsPanel(): void {
     if (kind !== "param") return;
     if (placeMountedAgain(installation).length > 0) {
       toast(NO_ROOM_ON_RAIL);
-      render();
+      requestRender();
     }
   });
 }

@@ -6,6 +6,7 @@ import type { Sim } from "../../devices/sim.ts";
 import type { Device } from "../../model/device.ts";
 import { device, mainsInstallation } from "../../model/mains_fixture.ts";
 import { devicePowered } from "../../model/supply.ts";
+import { POWER_HOOKS } from "../../devices/type_lookups.ts";
 import { followMains } from "./mains_watch.ts";
 
 // A relay that goes dark on loss and restores its output on return, recording each call.
@@ -38,7 +39,7 @@ test("a relay goes dark when its breaker opens and comes back as it was", () => 
     [["db.MAIN", "q.IN"], ["q.OUT", "r.IN"], ["r.OUT", "lamp.IN"]],
   );
   const calls: string[] = [];
-  const powered = () => (d: Device) => devicePowered(inst, d);
+  const powered = () => (d: Device) => devicePowered(inst, d, POWER_HOOKS);
   const follow = () => followMains(inst, powered, sim, fakeRelays(calls));
 
   assert.equal(follow(), false, "fed as before: nothing to do");
@@ -49,7 +50,7 @@ test("a relay goes dark when its breaker opens and comes back as it was", () => 
   device(inst, "q").params.closed = true;
   assert.equal(follow(), true);
   assert.equal(device(inst, "r").output, true);
-  assert.equal(devicePowered(inst, device(inst, "lamp")), true);
+  assert.equal(devicePowered(inst, device(inst, "lamp"), POWER_HOOKS), true);
   assert.deepEqual(calls, ["r:false:run", "r:true:run"]);
 });
 
@@ -65,7 +66,7 @@ test("a relay that starts without supply goes dark at once; losses cascade throu
     [["db.MAIN", "q.IN"], ["q.OUT", "r1.IN"], ["r1.OUT", "r2.IN"]],
   );
   const calls: string[] = [];
-  const follow = () => followMains(inst, () => (d) => devicePowered(inst, d), sim, fakeRelays(calls));
+  const follow = () => followMains(inst, () => (d) => devicePowered(inst, d, POWER_HOOKS), sim, fakeRelays(calls));
   follow();
   assert.deepEqual(calls, ["lone:false:run"]);
   device(inst, "q").params.closed = false;

@@ -4,7 +4,7 @@
 // device record so it survives saving and undo.
 import type { Device } from "../../model/device.ts";
 import type { Installation } from "../../model/installation.ts";
-import { NEEDS_MAINS } from "../../model/power_flow.ts";
+import { needsOwnMains } from "../../model/catalogue.ts";
 import type { DeviceBehaviour } from "../../devices/behaviour.ts";
 import type { Sim } from "../../devices/sim.ts";
 import { behaviourOf } from "../../devices/registry.ts";
@@ -34,7 +34,7 @@ export function followMains(
   for (let round = 0; round <= installation.devices.length; ++round) {
     let changed = false;
     for (const device of installation.devices) {
-      if (!NEEDS_MAINS.has(device.type)) continue;
+      if (!needsOwnMains(device.type)) continue;
       const powered = poweredNow(device);
       if (powered === wasPowered(device)) {
         device[POWERED_FLAG] = powered;

@@ -1,15 +1,11 @@
 // The red 230 V port pills of a device box. Inputs go first in the box's terminal row and
 // outputs last, with the bus terminal between them; each pill carries data-port with its id.
+import { catalogueEntry } from "../../model/catalogue.ts";
 import type { Device } from "../../model/device.ts";
 import { portsOf, type PortDef } from "../../model/ports.ts";
 import { esc } from "../dom.ts";
 
 export type Translate = (text: string) => string;
-
-// Loads and actuators: their ports take the cable to a consumer.
-const LOAD_SIDE = new Set([
-  "relay1", "relay4", "dimmer", "blind", "blind4", "radiator", "aircon", "lamp230", "fan230", "blindMotor230",
-]);
 
 export const LOAD_COLOUR_NOTE = "Przy odbiorniku: brązowy → L, niebieski → N, żółto-zielony → PE.";
 export const BOARD_COLOUR_NOTE =
@@ -39,7 +35,8 @@ export interface PortMarkup {
 }
 
 // The pills of a device for its terminal row; empty for types without 230 V ports. The
-// colour note belongs to the cabling stage, where the colours matter.
+// colour note belongs to the cabling stage, where the colours matter, and to loads and
+// actuators, whose ports take the cable to a consumer.
 export function portsHtml(device: Device, T: Translate, step: string, compact = false): PortMarkup {
   const defs = portsOf(device.type);
   const extra = compact ? "small" : "";
@@ -49,7 +46,7 @@ export function portsHtml(device: Device, T: Translate, step: string, compact = 
       .map((def) => portPill(device, def, T, extra))
       .join("");
   const note =
-    defs.length > 0 && LOAD_SIDE.has(device.type) && step === "power230"
+    defs.length > 0 && catalogueEntry(device.type)?.loadSide === true && step === "power230"
       ? `<span class="portNote">${colourNote(LOAD_COLOUR_NOTE, T)}</span>`
       : "";
   return { inputs: pills("in"), outputs: pills("out"), note };

@@ -3,27 +3,26 @@
 // loads lighting up or stopping, blind motors following their drivers, and the header's
 // "230 V AC" badge. Refreshed every 180 ms, after every render and after every telegram.
 import { busFedIds } from "../../model/bus_live.ts";
+import { POWER_HOOKS } from "../../devices/type_lookups.ts";
 import { mirrorBlindMotors } from "../../model/blind_motors.ts";
 import type { Device } from "../../model/device.ts";
 import { faultBadge, hasSupplyMark, type MainsState } from "../../model/power_flow.ts";
 import { T } from "../../services/i18n.ts";
 import { clock, editor, installation } from "../context.ts";
-import { byId, esc } from "../dom.ts";
+import { esc } from "../dom.ts";
+import { boardBoxes } from "../box_geometry.ts";
 import { invalidateBox } from "../render.ts";
 import { viewOf } from "../views/registry.ts";
 import { animating, cableCurrent, overlayStyles } from "./current_style.ts";
 import { mainsNow } from "./mains_now.ts";
-import { moduleFrontHtml, moduleFrontKey } from "./mounted_module.ts";
+import { hasModuleMarks, moduleFrontHtml, moduleFrontKey } from "./mounted_module.ts";
 
 export const REFRESH_MS = 180;
 export const MOTOR_REPAINT_MS = 100;
 
-function boxes(): Map<string, HTMLElement> {
-  const map = new Map<string, HTMLElement>();
-  for (const box of byId("deviceLayer").querySelectorAll<HTMLElement>(".device[data-device-id]")) {
-    map.set(box.dataset.deviceId!, box);
-  }
-  return map;
+// The boxes on the board by device id, as the render cycle keeps them.
+function boxes(): ReadonlyMap<string, HTMLElement> {
+  return boardBoxes();
 }
 
 function setStyle(element: Element, style: string): void {
@@ -72,7 +71,7 @@ function refreshLoad(device: Device, box: HTMLElement, powered: boolean): void {
 
 // Channel marks of a 4-channel actuator on a rail follow its outputs and travels.
 function refreshModuleFront(device: Device, box: HTMLElement): void {
-  if (device.type !== "relay4" && device.type !== "blind4") return;
+  if (!hasModuleMarks(device.type)) return;
   const front = box.querySelector<HTMLElement>(":scope > .knxModule > .moduleFace");
   if (!front) return;
   const key = moduleFrontKey(device);
@@ -115,7 +114,7 @@ export function refreshPowerFlow(): void {
 
 // Badges sit in the box, so a box rebuilt by a render loses its badge and gets it back here.
 export function refreshBadges(): void {
-  const fed = busFedIds(installation);
+  const fed = busFedIds(installation, POWER_HOOKS);
   const powered = mainsNow().powered;
   const devices = new Map(installation.devices.map((d) => [d.id, d]));
   for (const [id, box] of boxes()) {

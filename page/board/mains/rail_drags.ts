@@ -28,12 +28,12 @@ import {
 import { wireKey, type Point } from "../../model/installation.ts";
 import { allows } from "../../model/stage_rules.ts";
 import { resizeBoard, toBoard } from "../board_view.ts";
-import { editor, installation, view } from "../context.ts";
+import { boxElement } from "../box_geometry.ts";
+import { editor, installation } from "../context.ts";
 import { deviceScale } from "../device_box.ts";
-import { byId } from "../dom.ts";
-import { editMade } from "../edits.ts";
-import { onHeadDrag, type Tool } from "../pointer_tools.ts";
-import { invalidateBox, render } from "../render.ts";
+import { edit } from "../edits.ts";
+import { dragDevice, onHeadDrag, placeBox, type Tool } from "../pointer_tools.ts";
+import { invalidateBox, requestRender } from "../render.ts";
 import { toast } from "../toast.ts";
 import { redrawWires } from "../wire_layer.ts";
 import { drawnWidth } from "./box_sizes.ts";
@@ -43,26 +43,20 @@ const DRAGGED_ON_RAILS_Z = 60;
 // a click on it leaves it where it is.
 const RAIL_DRAG_START_PX = 3;
 
-function boxOf(id: string): HTMLElement | null {
-  return byId("deviceLayer").querySelector<HTMLElement>(`.device[data-device-id="${CSS.escape(id)}"]`);
-}
-
 // Puts a box where its device now is; a module also takes the width of its new board.
-function placeBox(device: Device): void {
-  const box = boxOf(device.id);
-  if (!box) return;
-  box.style.left = `${device.x}px`;
-  box.style.top = `${device.y}px`;
-  invalidateBox(device.id);
-  if (mountBoard(installation, device)) {
-    const { width, height } = mountedSize(installation, device);
-    box.style.width = `${drawnWidth(installation, device)}px`;
-    const module = box.querySelector<HTMLElement>(".dinModule");
-    if (module) {
-      module.style.width = `${width}px`;
-      module.style.height = `${height}px`;
-    }
+function placeModule(device: Device): void {
+  placeBox(device);
+  const box = boxElement(device.id);
+  if (!box || !mountBoard(installation, device)) return;
+  const { width, height } = mountedSize(installation, device);
+  box.style.width = `${drawnWidth(installation, device)}px`;
+  const module = box.querySelector<HTMLElement>(".dinModule");
+  if (module) {
+    module.style.width = `${width}px`;
+    module.style.height = `${height}px`;
   }
+  // Its size changed in place.
+  invalidateBox(device.id);
 }
 
 function boardRects(): BoardRect[] {
@@ -92,33 +86,16 @@ function mountOnRelease(device: Device, at: Point): boolean {
 }
 
 function startFreeDrag(event: PointerEvent, device: Device, box: HTMLElement): Tool {
-  const start = { x: device.x, y: device.y, px: event.clientX, py: event.clientY };
-  const floor = editor.step === "layout" ? 4 : 5;
-  let moved = false;
-  box.setPointerCapture(event.pointerId);
-  box.classList.add("dragging");
-  return {
-    move(e) {
-      const dx = (e.clientX - start.px) / view.zoom;
-      const dy = (e.clientY - start.py) / view.zoom;
-      if (!moved && Math.abs(dx) < 1 && Math.abs(dy) < 1) return;
-      moved = true;
-      device.x = Math.max(floor, start.x + dx);
-      device.y = Math.max(floor, start.y + dy);
-      placeBox(device);
-      redrawWires();
-    },
-    end(e, cancelled) {
-      box.classList.remove("dragging");
+  return dragDevice(event, device, box, {
+    end(e, moved, cancelled) {
       const mounted = !cancelled && mountOnRelease(device, pointerAt(e));
       // An apparatus whose board is gone becomes free once it is moved.
       if (!mounted && moved && device.velBoardId) unmountDevice(device);
       if (!moved && !mounted) return;
       resizeBoard();
-      if (mounted || editor.step === "layout") render();
-      editMade("move");
+      edit("move", undefined, mounted || editor.step === "layout" ? "render" : "drawn");
     },
-  };
+  });
 }
 
 // The rail and slot a sliding module aims at: the rail under the pointer and the slot under
@@ -179,14 +156,14 @@ function startRailDrag(event: PointerEvent, device: Device, box: HTMLElement): T
       // Over a full rail it stays where it was.
       if (target) mountAt(target);
       else followFreely(at);
-      placeBox(device);
+      placeModule(device);
       redrawWires();
     },
     end(e, cancelled) {
       box.classList.remove("dragging");
       if (cancelled || !moved) {
         restore();
-        render();
+        requestRender();
         return;
       }
       const at = pointerAt(e);
@@ -200,11 +177,11 @@ function startRailDrag(event: PointerEvent, device: Device, box: HTMLElement): T
         followFreely(at);
         toast(REMOVED_FROM_BOARD);
       }
-      dropRoutesAt(installation, device.id);
-      layoutAllMounted(installation);
+      edit("move", () => {
+        dropRoutesAt(installation, device.id);
+        layoutAllMounted(installation);
+      });
       resizeBoard();
-      editMade("move");
-      render();
     },
   };
 }
@@ -239,42 +216,26 @@ function travellingPoints(board: Device, box: HTMLElement, group: ReadonlySet<st
 }
 
 function startBoardDrag(event: PointerEvent, board: Device, box: HTMLElement): Tool {
-  const start = { x: board.x, y: board.y, px: event.clientX, py: event.clientY };
-  const floor = editor.step === "layout" ? 4 : 5;
   const apparatus = installation.devices.filter((d) => d.velBoardId === board.id);
   const group = new Set([board.id, ...apparatus.map((d) => d.id)]);
   const points = travellingPoints(board, box, group);
-  let moved = false;
-  box.setPointerCapture(event.pointerId);
-  box.classList.add("dragging");
-  return {
-    move(e) {
-      const dx = (e.clientX - start.px) / view.zoom;
-      const dy = (e.clientY - start.py) / view.zoom;
-      if (!moved && Math.abs(dx) < 1 && Math.abs(dy) < 1) return;
-      moved = true;
-      board.x = Math.max(floor, start.x + dx);
-      board.y = Math.max(floor, start.y + dy);
-      const shift = { x: board.x - start.x, y: board.y - start.y };
-      placeBox(board);
+  return dragDevice(event, board, box, {
+    follow(shift) {
       for (const device of apparatus) {
         layoutMountedDevice(installation, device);
-        placeBox(device);
+        placeModule(device);
       }
       for (const moving of points) {
         moving.point.x = moving.x + shift.x;
         moving.point.y = moving.y + shift.y;
       }
-      redrawWires();
     },
-    end() {
-      box.classList.remove("dragging");
+    end(_event, moved) {
       if (!moved) return;
       resizeBoard();
-      if (editor.step === "layout") render();
-      editMade("move");
+      edit("move", undefined, editor.step === "layout" ? "render" : "drawn");
     },
-  };
+  });
 }
 
 export function installRailDrags(): void {

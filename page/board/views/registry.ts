@@ -55,10 +55,16 @@ export function viewOf(type: string): DeviceView {
   return view;
 }
 
-export function assertViewsComplete(): void {
-  const missing = TYPE_IDS.filter((type) => !byType.has(type));
-  const unknown = VIEWS.map((view) => view.type).filter((type) => !(TYPE_IDS as string[]).includes(type));
-  if (missing.length || unknown.length || byType.size !== VIEWS.length) {
-    throw new Error(`device views incomplete: missing [${missing}] unknown [${unknown}]`);
+// Throws, naming every problem, when the list and the catalogue disagree.
+export function assertViewsComplete(
+  entries: readonly DeviceView[] = VIEWS,
+  catalogue: readonly string[] = TYPE_IDS,
+): void {
+  const types = entries.map((view) => view.type);
+  const missing = catalogue.filter((type) => !types.includes(type));
+  const unknown = types.filter((type) => !catalogue.includes(type));
+  const doubled = types.filter((type, i) => types.indexOf(type) !== i);
+  if (missing.length || unknown.length || doubled.length) {
+    throw new Error(`device views incomplete: missing [${missing}] unknown [${unknown}] doubled [${doubled}]`);
   }
 }

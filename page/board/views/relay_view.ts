@@ -2,6 +2,7 @@
 // turns) and `relay4` its four channel cells under a header with the 230 V state.
 import type { Device } from "../../model/device.ts";
 import { devicePowered } from "../../model/supply.ts";
+import { POWER_HOOKS } from "../../devices/type_lookups.ts";
 import { RELAY4_CHANNELS, relay4Outputs, relayOutput } from "../../devices/types/actuators.ts";
 import { isOn, textOr } from "../../devices/types/param_values.ts";
 import { esc } from "../dom.ts";
@@ -68,7 +69,7 @@ function channelLabel(device: Device, channel: number): string {
 
 function relay4Face(device: Device, { T, installation }: ViewContext): string {
   const outputs = relay4Outputs(device);
-  const fed = devicePowered(installation, device);
+  const fed = devicePowered(installation, device, POWER_HOOKS);
   const cells = outputs
     .map(
       (on, i) =>

@@ -3,11 +3,13 @@
 // it (a preview) only leaves the object value behind.
 import type { Device, ObjectDef, ParamValue } from "../../model/device.ts";
 import { dptBits } from "../../model/dpt_catalog.ts";
+import { outputNumber } from "../../model/ports.ts";
 import {
   dimmerLevel,
   dimmerMax,
   dimmerMin,
   dimmerOnLevel,
+  LOAD_ON_LEVEL,
   setDimmerLevel,
   startDimmerRamp,
   stopDimmerRamp,
@@ -61,6 +63,9 @@ export const relay1: TypeBehaviour = {
     }
     device.output = restoredState(powerRestoreOf(device.params.powerRestore), device.outputBeforeLoss === true);
   },
+  // The contact passes the input on to the load while it is closed.
+  outputOn: (device, port) => port === "OUT" && relayOutput(device),
+  activeTarget: relayOutput,
 };
 
 // Always exactly four booleans, whatever a project file held.
@@ -102,6 +107,11 @@ export const relay4: TypeBehaviour = {
     const before = Array.isArray(device.outputsBeforeLoss) ? (device.outputsBeforeLoss as unknown[]) : [];
     device.outputs = Array.from({ length: RELAY4_CHANNELS }, (_, i) => restoredState(restore, before[i] === true));
   },
+  outputOn(device, port) {
+    const n = outputNumber(port);
+    return n !== null && relay4Outputs(device)[n - 1] === true;
+  },
+  activeTarget: (device) => relay4Outputs(device).some((on) => on),
 };
 
 // A brightness value object carries 0–255 for 0–100 %.
@@ -116,6 +126,11 @@ function dimmerReport(device: Device, dpt: string): number {
   const level = dimmerLevel(device);
   if (dptBits(dpt) === 1) return level > 0 ? 1 : 0;
   return percentRaw(level);
+}
+
+// The lamp behind the dimmer is fed above the smallest level.
+function loadOn(device: Device): boolean {
+  return typeof device.level === "number" && device.level > LOAD_ON_LEVEL;
 }
 
 // Minimum, maximum and switch-on brightness are kept as entered; the ramps limit them when used.
@@ -168,4 +183,8 @@ export const dimmer: TypeBehaviour = {
     device.level = 0;
   },
   stop: (device, sim) => stopDimmerRamp(device, sim),
+  // A push-button's long press ramps the dimmer itself; its dimming telegram only stores.
+  rampPreviewKey: "relative",
+  outputOn: (device, port) => port === "OUT" && loadOn(device),
+  activeTarget: loadOn,
 };

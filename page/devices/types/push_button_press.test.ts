@@ -1,17 +1,18 @@
 import assert from "node:assert/strict";
-import { afterEach, beforeEach, describe, test } from "node:test";
+import { beforeEach, describe, test } from "node:test";
 
 import type { Params } from "../../model/device.ts";
-import { clearMonitor } from "../monitor_log.ts";
 import { busHarness, type BusHarness } from "./bus_harness.ts";
 import { rampDirection } from "./dimmer_ramp.ts";
-import { cancelPress, heldSide, lastCommandOf, pressEnd, pressStart, valueTelegram } from "./push_button_press.ts";
+import { lastCommandOf, RockerPresses, valueTelegram } from "./push_button_press.ts";
 
 let h: BusHarness;
+// Every test presses on a board of its own.
+let presses: RockerPresses;
 
-beforeEach(() => clearMonitor());
-// The press record is page-wide; no test may leave one behind for the next.
-afterEach(() => cancelPress(h.sim));
+beforeEach(() => {
+  presses = new RockerPresses();
+});
 
 // A push-button on 1.1.10 with the given rocker parameters.
 function button(params: Params = {}, type = "switch1") {
@@ -30,13 +31,13 @@ describe("switching", () => {
       h = busHarness();
       const b = button();
       h.link(b, "command", "1/0/1");
-      pressStart(b, 0, side, h.sim);
-      assert.equal(heldSide(b, 0), side);
+      presses.start(b, 0, side, h.sim);
+      assert.equal(presses.heldSide(b, 0), side);
       h.advance(2000);
       assert.equal(h.transmitted.length, 0, "nothing while held");
-      pressEnd(h.sim);
+      presses.end(h.sim);
       assert.deepEqual(sent(), [[2000, "command", value, label]]);
-      assert.equal(heldSide(b, 0), null);
+      assert.equal(presses.heldSide(b, 0), null);
       assert.equal(lastCommandOf(b, 0), last);
       h.advance(2000);
       assert.equal(h.transmitted.length, 1);
@@ -46,8 +47,8 @@ describe("switching", () => {
   test("an object without an address refuses with its name; nothing is sent and the caption stays", () => {
     h = busHarness();
     const b = button();
-    pressStart(b, 0, "up", h.sim);
-    pressEnd(h.sim);
+    presses.start(b, 0, "up", h.sim);
+    presses.end(h.sim);
     assert.equal(h.toasts.at(-1), "Przypisz adres do obiektu: Krótkie: przełączanie");
     assert.equal(h.flights.length, 0);
     assert.equal(lastCommandOf(b, 0), undefined);
@@ -61,8 +62,8 @@ describe("switching", () => {
     h.link(offBus, "command", "1/0/1");
     h.offBus.add(offBus.id);
     for (const b of [noAddress, offBus]) {
-      pressStart(b, 0, "up", h.sim);
-      pressEnd(h.sim);
+      presses.start(b, 0, "up", h.sim);
+      presses.end(h.sim);
       assert.equal(h.toasts.at(-1), "Sensor nie ma adresu lub połączenia z magistralą");
     }
     assert.equal(h.flights.length, 0);
@@ -73,12 +74,12 @@ describe("switching", () => {
     const b = button({ keyCount: 2 }, "multiSwitch");
     h.link(b, "k0_command", "1/0/1");
     h.link(b, "k1_command", "1/0/2");
-    pressStart(b, 0, "up", h.sim);
-    pressStart(b, 1, "down", h.sim);
+    presses.start(b, 0, "up", h.sim);
+    presses.start(b, 1, "down", h.sim);
     assert.deepEqual(sent(), [[0, "k0_command", 1, "1 · Załącz"]]);
-    assert.equal(heldSide(b, 0), null);
-    assert.equal(heldSide(b, 1), "down");
-    pressEnd(h.sim);
+    assert.equal(presses.heldSide(b, 0), null);
+    assert.equal(presses.heldSide(b, 1), "down");
+    presses.end(h.sim);
     assert.deepEqual(h.transmitted.map((t) => t.ga), ["1/0/1", "1/0/2"]);
     assert.deepEqual([lastCommandOf(b, 0), lastCommandOf(b, 1)], [true, false]);
     assert.equal(b.lastCommandState, undefined, "a multi-key button keeps its sides per key");
@@ -99,9 +100,9 @@ describe("dimming", () => {
 
   test("a short press switches on the short object only", () => {
     const { b, dimmer } = dimSetup();
-    pressStart(b, 0, "up", h.sim);
+    presses.start(b, 0, "up", h.sim);
     h.advance(640);
-    pressEnd(h.sim);
+    presses.end(h.sim);
     assert.deepEqual(sent(), [[640, "shortSwitch", 1, "1 · Załącz"]]);
     assert.equal(lastCommandOf(b, 0), true);
     h.advance(300);
@@ -110,7 +111,7 @@ describe("dimming", () => {
 
   test("held: 15 at 650 ms without status feedback, the ramp starts at once, stop after release", () => {
     const { b, dimmer } = dimSetup();
-    pressStart(b, 0, "up", h.sim);
+    presses.start(b, 0, "up", h.sim);
     h.advance(640);
     assert.equal(h.transmitted.length, 0);
     assert.equal(rampDirection(dimmer), 0);
@@ -122,7 +123,7 @@ describe("dimming", () => {
     h.advance(500);
     assert.equal(dimmer.level, 5);
     assert.equal(h.object(dimmer, "relative").state, 15, "the arriving telegram only records its value");
-    pressEnd(h.sim);
+    presses.end(h.sim);
     assert.equal(rampDirection(dimmer), 0);
     assert.deepEqual(sent()[1], [1150, "dim", 0, "Stop · 0000"]);
     assert.equal(h.transmitted[1]!.options.previewRamp, true);
@@ -136,9 +137,9 @@ describe("dimming", () => {
 
   test("released before the long telegram arrived: the ramp stops at once, the stop waits for the delivery", () => {
     const { b, dimmer } = dimSetup(1000);
-    pressStart(b, 0, "up", h.sim);
+    presses.start(b, 0, "up", h.sim);
     h.advance(850);
-    pressEnd(h.sim);
+    presses.end(h.sim);
     assert.equal(rampDirection(dimmer), 0);
     const level = dimmer.level;
     assert.equal(level, 2);
@@ -154,21 +155,21 @@ describe("dimming", () => {
   test("the lower side dims towards the minimum with 7", () => {
     const { b, dimmer } = dimSetup();
     dimmer.level = 14;
-    pressStart(b, 0, "down", h.sim);
+    presses.start(b, 0, "down", h.sim);
     h.advance(650);
     assert.deepEqual(sent(), [[650, "dim", 7, "Ściemnij · 0111"]]);
     h.advance(2000);
     assert.equal(dimmer.level, 10);
-    pressEnd(h.sim);
+    presses.end(h.sim);
     assert.equal(sent()[1]![2], 0);
   });
 
   test("the press time is the rocker's own; 0 means 650 ms", () => {
     for (const [longMs, at] of [[1200, 1200], [0, 650], ["", 650]] as const) {
       const { b } = dimSetup(300, { longMs });
-      pressStart(b, 0, "up", h.sim);
+      presses.start(b, 0, "up", h.sim);
       h.advance(1500);
-      pressEnd(h.sim);
+      presses.end(h.sim);
       assert.equal(h.transmitted[0]!.at, at, String(longMs));
     }
   });
@@ -182,38 +183,38 @@ describe("dimming", () => {
     h.link(otherAddress, "relative", "1/0/9");
     const onlySwitch = h.add("dimmer", "1.1.23");
     h.link(onlySwitch, "switch", "1/0/2");
-    pressStart(b, 0, "up", h.sim);
+    presses.start(b, 0, "up", h.sim);
     h.advance(650);
     assert.deepEqual([dimmer, offBus, otherAddress, onlySwitch].map(rampDirection), [1, 0, 0, 0]);
-    pressEnd(h.sim);
+    presses.end(h.sim);
   });
 
   test("a long press that cannot be sent starts no ramp and sends no stop", () => {
     const { b, dimmer } = dimSetup();
     b.ia = "";
-    pressStart(b, 0, "up", h.sim);
+    presses.start(b, 0, "up", h.sim);
     h.advance(650);
     assert.equal(h.toasts.at(-1), "Sensor nie ma adresu lub połączenia z magistralą");
     assert.equal(rampDirection(dimmer), 0);
-    pressEnd(h.sim);
+    presses.end(h.sim);
     h.advance(1000);
     assert.equal(h.flights.length, 0);
 
     const second = dimSetup();
     h.object(second.b, "dim").gas = [];
-    pressStart(second.b, 0, "up", h.sim);
+    presses.start(second.b, 0, "up", h.sim);
     h.advance(650);
     assert.equal(h.toasts.at(-1), "Przypisz adres do obiektu: Długie: rozjaśnij / ściemnij / stop");
-    pressEnd(h.sim);
+    presses.end(h.sim);
     assert.equal(h.flights.length, 0, "and no short telegram either");
   });
 
   test("a cleared board forgets the stop that was still to come", () => {
     const { b } = dimSetup(1000);
-    pressStart(b, 0, "up", h.sim);
+    presses.start(b, 0, "up", h.sim);
     h.advance(700);
-    pressEnd(h.sim);
-    cancelPress(h.sim);
+    presses.end(h.sim);
+    presses.cancel(h.sim);
     h.advance(2000);
     assert.equal(h.transmitted.length, 1);
   });
@@ -235,18 +236,18 @@ describe("blind", () => {
 
   test("long press: up/down on the move object; the blinds take the value as it is sent", () => {
     const { b, blind, blind4 } = blindSetup();
-    pressStart(b, 0, "down", h.sim);
+    presses.start(b, 0, "down", h.sim);
     h.advance(650);
     assert.deepEqual(sent(), [[650, "move", 1, "Dół · 1"]]);
     assert.equal(h.object(blind, "move").state, 1, "before the telegram has flown");
     assert.equal(h.object(blind4, "move3").state, 1);
     assert.deepEqual([...h.transmitted[0]!.options.previewObjects!], [`${blind.id}omove`, `${blind4.id}omove3`]);
-    pressEnd(h.sim);
+    presses.end(h.sim);
     assert.equal(h.transmitted.length, 1, "release after a long press sends nothing");
 
-    pressStart(b, 0, "up", h.sim);
+    presses.start(b, 0, "up", h.sim);
     h.advance(700);
-    pressEnd(h.sim);
+    presses.end(h.sim);
     assert.deepEqual(sent()[1]!.slice(1), ["move", 0, "Góra · 0"]);
   });
 
@@ -257,8 +258,8 @@ describe("blind", () => {
     ] as const;
     for (const [side, value, label] of cases) {
       const { b, blind } = blindSetup();
-      pressStart(b, 0, side, h.sim);
-      pressEnd(h.sim);
+      presses.start(b, 0, side, h.sim);
+      presses.end(h.sim);
       assert.deepEqual(sent(), [[0, "step", value, label]]);
       assert.equal(h.object(blind, "step").state, value);
       assert.equal(lastCommandOf(b, 0), undefined);
@@ -268,8 +269,8 @@ describe("blind", () => {
   test("while the simulation is frozen the blinds wait for the telegram", () => {
     const { b, blind } = blindSetup();
     h.clock.set(true);
-    pressStart(b, 0, "down", h.sim);
-    pressEnd(h.sim);
+    presses.start(b, 0, "down", h.sim);
+    presses.end(h.sim);
     assert.equal(h.object(blind, "step").state, 0);
     assert.equal(h.transmitted[0]!.options.previewObjects, undefined);
     h.clock.set(false);
@@ -305,9 +306,9 @@ describe("value", () => {
     h = busHarness();
     const b = button({ fn: "value", commandDpt: "5.001", commandUp: 50 });
     h.link(b, "command", "3/0/1");
-    pressStart(b, 0, "up", h.sim);
+    presses.start(b, 0, "up", h.sim);
     h.advance(1000);
-    pressEnd(h.sim);
+    presses.end(h.sim);
     assert.deepEqual(sent(), [[1000, "command", 128, "128"]]);
     assert.equal(lastCommandOf(b, 0), true);
   });

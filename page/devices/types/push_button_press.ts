@@ -37,19 +37,11 @@ interface Press {
   dim?: DimSequence; // the dimming it started
 }
 
-let press: Press | null = null;
-const pendingStops = new Set<DimSequence>();
-
 const SWITCH_LABELS = { up: "1 · Załącz", down: "0 · Wyłącz" } as const;
 const DIM_LONG = { up: { value: 15, label: "Rozjaśnij · 1111" }, down: { value: 7, label: "Ściemnij · 0111" } } as const;
 const DIM_STOP = { value: 0, label: "Stop · 0000" } as const;
 const BLIND_STEP = { up: { value: 0, label: "Stop / krok w górę · 0" }, down: { value: 1, label: "Stop / krok w dół · 1" } } as const;
 const BLIND_MOVE = { up: { value: 0, label: "Góra · 0" }, down: { value: 1, label: "Dół · 1" } } as const;
-
-// The side held on this rocker right now, for the face.
-export function heldSide(device: Device, index: number): RockerSide | null {
-  return press && press.device === device && press.index === index ? press.side : null;
-}
 
 // The side of the rocker's last command: true after an upper press, false after a lower one,
 // undefined before the first. A `multiSwitch` keeps one per key beside its key records.
@@ -76,48 +68,115 @@ function onBoard(sim: Sim, device: Device): boolean {
   return sim.installation.devices.includes(device);
 }
 
-// Press begins on one side of a rocker. A press still held elsewhere is released first.
-export function pressStart(device: Device, index: number, side: RockerSide, sim: Sim): void {
-  if (press) pressEnd(sim);
-  const rocker = rockerOf(device, index);
-  if (!rocker) return;
-  const current: Press = { device, index, side, timer: null, longDone: false };
-  press = current;
-  const fn = rockerFunction(rocker);
-  // Switching and value sending have no long action: a long press is a short one on release.
-  if (fn === "dim" || fn === "blind") {
-    current.timer = sim.clock.setTimeout(() => {
-      current.timer = null;
-      if (press !== current) return;
-      current.longDone = true;
-      if (fn === "dim") startDimming(current, sim);
-      else sendBlind(current, "move", BLIND_MOVE[side], sim);
-    }, longMsOf(rocker));
+// The presses of one board: the one rocker side held at a time (one pointer), and the dimming
+// sequences whose stop telegram is still to come.
+export class RockerPresses {
+  private press: Press | null = null;
+  private readonly pendingStops = new Set<DimSequence>();
+
+  // The side held on this rocker right now, for the face.
+  heldSide(device: Device, index: number): RockerSide | null {
+    const press = this.press;
+    return press && press.device === device && press.index === index ? press.side : null;
   }
-  sim.refreshFace(device);
+
+  // Press begins on one side of a rocker. A press still held elsewhere is released first.
+  start(device: Device, index: number, side: RockerSide, sim: Sim): void {
+    if (this.press) this.end(sim);
+    const rocker = rockerOf(device, index);
+    if (!rocker) return;
+    const current: Press = { device, index, side, timer: null, longDone: false };
+    this.press = current;
+    const fn = rockerFunction(rocker);
+    // Switching and value sending have no long action: a long press is a short one on release.
+    if (fn === "dim" || fn === "blind") {
+      current.timer = sim.clock.setTimeout(() => {
+        current.timer = null;
+        if (this.press !== current) return;
+        current.longDone = true;
+        if (fn === "dim") this.startDimming(current, sim);
+        else sendBlind(current, "move", BLIND_MOVE[side], sim);
+      }, longMsOf(rocker));
+    }
+    sim.refreshFace(device);
+  }
+
+  // The tracked press ends (release on the side, or anywhere in the window).
+  end(sim: Sim): void {
+    const ended = this.press;
+    if (!ended) return;
+    this.press = null;
+    sim.clock.clearTimer(ended.timer);
+    // A blind keeps moving after a long press until its end position or a step/stop telegram;
+    // a dimming press stops its dimmers and sends its stop.
+    if (ended.dim) this.releaseDimming(ended.dim, sim);
+    if (!onBoard(sim, ended.device)) return;
+    if (!ended.longDone) shortAction(ended, sim);
+    sim.refreshFace(ended.device);
+  }
+
+  // The board is cleared or replaced: the held press is forgotten and no stop telegram follows.
+  cancel(sim: Sim): void {
+    if (this.press) sim.clock.clearTimer(this.press.timer);
+    this.press = null;
+    for (const sequence of this.pendingStops) sequence.abandoned = true;
+    this.pendingStops.clear();
+  }
+
+  private startDimming(current: Press, sim: Sim): void {
+    const object = readyObject(current, "dim", sim);
+    if (!object) return;
+    const sequence: DimSequence = {
+      device: current.device,
+      objectKey: object.key,
+      dimmers: [],
+      delivered: false,
+      released: false,
+      abandoned: false,
+    };
+    const long = DIM_LONG[current.side];
+    this.pendingStops.add(sequence);
+    const sent = sim.transmit(current.device, object, long.value, long.label, {
+      skipStatus: true,
+      previewRamp: true,
+      onDone: () => {
+        sequence.delivered = true;
+        if (sequence.released) this.sendDimStop(sequence, sim);
+      },
+    });
+    if (!sent) {
+      // Nothing flies, so nothing needs stopping either.
+      this.pendingStops.delete(sequence);
+      return;
+    }
+    current.dim = sequence;
+    sequence.dimmers = rampingDimmers(sim, current.device, object.gas[0]!);
+    for (const dimmer of sequence.dimmers) startDimmerRamp(dimmer, current.side === "up" ? 1 : -1, sim);
+  }
+
+  private releaseDimming(sequence: DimSequence, sim: Sim): void {
+    sequence.released = true;
+    for (const dimmer of sequence.dimmers) stopDimmerRamp(dimmer, sim);
+    if (sequence.delivered) this.sendDimStop(sequence, sim);
+  }
+
+  private sendDimStop(sequence: DimSequence, sim: Sim): void {
+    if (!this.pendingStops.delete(sequence) || sequence.abandoned || !onBoard(sim, sequence.device)) return;
+    const object = sequence.device.objects.find((o) => o.key === sequence.objectKey);
+    if (!object || object.gas.length === 0) return;
+    sim.transmit(sequence.device, object, DIM_STOP.value, DIM_STOP.label, { previewRamp: true });
+  }
 }
 
-// The tracked press ends (release on the side, or anywhere in the window).
-export function pressEnd(sim: Sim): void {
-  const ended = press;
-  if (!ended) return;
-  press = null;
-  sim.clock.clearTimer(ended.timer);
-  // A blind keeps moving after a long press until its end position or a step/stop telegram;
-  // a dimming press stops its dimmers and sends its stop.
-  if (ended.dim) releaseDimming(ended.dim, sim);
-  if (!onBoard(sim, ended.device)) return;
-  if (!ended.longDone) shortAction(ended, sim);
-  sim.refreshFace(ended.device);
-}
+// The board's presses: the board has one pointer and one installation at a time. Tests make
+// their own `RockerPresses`.
+const boardPresses = new RockerPresses();
 
-// The board is cleared or replaced: the held press is forgotten and no stop telegram follows.
-export function cancelPress(sim: Sim): void {
-  if (press) sim.clock.clearTimer(press.timer);
-  press = null;
-  for (const sequence of pendingStops) sequence.abandoned = true;
-  pendingStops.clear();
-}
+export const heldSide = (device: Device, index: number): RockerSide | null => boardPresses.heldSide(device, index);
+export const pressStart = (device: Device, index: number, side: RockerSide, sim: Sim): void =>
+  boardPresses.start(device, index, side, sim);
+export const pressEnd = (sim: Sim): void => boardPresses.end(sim);
+export const cancelPress = (sim: Sim): void => boardPresses.cancel(sim);
 
 function shortAction(current: Press, sim: Sim): void {
   const rocker = rockerOf(current.device, current.index);
@@ -169,18 +228,16 @@ function sendValue(current: Press, rocker: Params, sim: Sim): void {
 
 // --- Blind: the actuators that the telegram reaches react as it is sent ---
 
-const BLIND_OBJECT = /^(move|step)[1-4]?$/;
-
-// Receive objects of bus-live blind actuators reachable for this address that carry it.
+// Receive objects of bus-live blind actuators reachable for this address that carry it (the
+// objects each actuator's behaviour names as driven at once).
 function blindPreviewObjects(sim: Sim, sender: Device, ga: string): Array<{ device: Device; object: GroupObject }> {
   // A frozen simulation holds everything: the actuators react when the telegram arrives.
   if (sim.clock.paused) return [];
   const found: Array<{ device: Device; object: GroupObject }> = [];
   for (const device of sim.installation.devices) {
-    if (device.type !== "blind" && device.type !== "blind4") continue;
-    const objects = device.objects.filter(
-      (o) => o.direction === "receive" && BLIND_OBJECT.test(o.key) && o.gas.includes(ga),
-    );
+    const keys = behaviourOf(device.type).movePreviewKeys;
+    if (!keys) continue;
+    const objects = device.objects.filter((o) => o.direction === "receive" && keys.test(o.key) && o.gas.includes(ga));
     if (objects.length === 0 || !sim.isConnected(device.id)) continue;
     if (!reachable(sim.installation, sender.id, device.id, ga)) continue;
     for (const object of objects) found.push({ device, object });
@@ -205,57 +262,16 @@ function sendBlind(current: Press, key: string, telegram: { value: number; label
 
 // --- Dimming ---
 
-// Dimmers live on the bus, reachable for the address, whose relative object listens to it.
+// Dimmers live on the bus, reachable for the address, whose ramp-preview object (`relative`)
+// listens to it.
 function rampingDimmers(sim: Sim, sender: Device, ga: string): Device[] {
-  return sim.installation.devices.filter(
-    (device) =>
-      device.type === "dimmer" &&
-      device.objects.some((o) => o.key === "relative" && o.direction === "receive" && o.gas.includes(ga)) &&
+  return sim.installation.devices.filter((device) => {
+    const key = behaviourOf(device.type).rampPreviewKey;
+    return (
+      key !== undefined &&
+      device.objects.some((o) => o.key === key && o.direction === "receive" && o.gas.includes(ga)) &&
       sim.isConnected(device.id) &&
-      reachable(sim.installation, sender.id, device.id, ga),
-  );
-}
-
-function startDimming(current: Press, sim: Sim): void {
-  const object = readyObject(current, "dim", sim);
-  if (!object) return;
-  const sequence: DimSequence = {
-    device: current.device,
-    objectKey: object.key,
-    dimmers: [],
-    delivered: false,
-    released: false,
-    abandoned: false,
-  };
-  const long = DIM_LONG[current.side];
-  pendingStops.add(sequence);
-  const sent = sim.transmit(current.device, object, long.value, long.label, {
-    skipStatus: true,
-    previewRamp: true,
-    onDone: () => {
-      sequence.delivered = true;
-      if (sequence.released) sendDimStop(sequence, sim);
-    },
+      reachable(sim.installation, sender.id, device.id, ga)
+    );
   });
-  if (!sent) {
-    // Nothing flies, so nothing needs stopping either.
-    pendingStops.delete(sequence);
-    return;
-  }
-  current.dim = sequence;
-  sequence.dimmers = rampingDimmers(sim, current.device, object.gas[0]!);
-  for (const dimmer of sequence.dimmers) startDimmerRamp(dimmer, current.side === "up" ? 1 : -1, sim);
-}
-
-function releaseDimming(sequence: DimSequence, sim: Sim): void {
-  sequence.released = true;
-  for (const dimmer of sequence.dimmers) stopDimmerRamp(dimmer, sim);
-  if (sequence.delivered) sendDimStop(sequence, sim);
-}
-
-function sendDimStop(sequence: DimSequence, sim: Sim): void {
-  if (!pendingStops.delete(sequence) || sequence.abandoned || !onBoard(sim, sequence.device)) return;
-  const object = sequence.device.objects.find((o) => o.key === sequence.objectKey);
-  if (!object || object.gas.length === 0) return;
-  sim.transmit(sequence.device, object, DIM_STOP.value, DIM_STOP.label, { previewRamp: true });
 }

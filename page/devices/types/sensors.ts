@@ -3,7 +3,7 @@
 import type { ObjectDef, Params, ParamValue } from "../../model/device.ts";
 import { clampEngineeringValue, isDptKey } from "../../model/dpt_catalog.ts";
 import type { ParamOutcome } from "../behaviour.ts";
-import { INVALID_VALUE_TOAST, isOn, parseNumber } from "./param_values.ts";
+import { INVALID_VALUE_TOAST, isOn, parseNumber, recordOf } from "./param_values.ts";
 import type { TypeBehaviour } from "./type_behaviour.ts";
 
 // ---- presence sensor ----
@@ -51,6 +51,10 @@ export const presence: TypeBehaviour = {
       return { kind: "done", toast: "" };
     }
     return undefined;
+  },
+  // Files from before the slave input have no flag: it is off.
+  repair(device) {
+    if (typeof device.params.slaveEnabled !== "boolean") device.params.slaveEnabled = false;
   },
 };
 
@@ -241,5 +245,12 @@ export const scene: TypeBehaviour = {
     }
     storeSceneChannels(device.params, channels);
     return { kind: "done" };
+  },
+  // Always exactly the ten channel records, whatever a file held.
+  repair(device) {
+    const p = device.params;
+    const stored = Array.isArray(p.sceneChannels) ? p.sceneChannels.slice(0, SCENE_CHANNELS) : [];
+    while (stored.length < SCENE_CHANNELS) stored.push({ dpt: "", value: 0 });
+    p.sceneChannels = stored.map((entry) => recordOf(entry) ?? { dpt: "", value: 0 });
   },
 };

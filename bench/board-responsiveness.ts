@@ -1,0 +1,247 @@
+// Benchmark: how the board answers a learner on a 200-device board, in headless Chromium
+// against the real host. Run with `make bench` (inside a private network namespace).
+//   selecting a device: main-thread work (handler and render) median < 8 ms
+//   adding one device: median < 10 ms
+//   a stage change that rebuilds every box: median < 80 ms
+//   dragging a device: from the pointer event to the next painted frame, median < 16 ms
+//   twenty push-buttons pressed at once: no animation frame longer than 33 ms
+// Work is the click's handler plus the render it leads to, wherever that render runs (in the
+// handler or in the next frame); the wait for the frame itself is not counted.
+import { mkdtempSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import type { Page } from "playwright-core";
+
+import { openBoard } from "../tests/support/board_session.ts";
+
+const DEVICES = 200;
+const SELECTS = 30;
+const ADDS = 10;
+const STAGE_CHANGES = 10;
+const MOVES = 60;
+const SENDERS = 20;
+
+const sorted = (values: readonly number[]) => [...values].sort((a, b) => a - b);
+const quantile = (values: readonly number[], q: number) => {
+  const s = sorted(values);
+  return s[Math.min(s.length - 1, Math.floor(q * s.length))] ?? NaN;
+};
+const ms = (n: number) => `${n.toFixed(1)} ms`;
+
+function report(name: string, values: readonly number[], target: number, what = "median"): void {
+  const median = quantile(values, 0.5);
+  const worst = sorted(values).at(-1) ?? NaN;
+  const value = what === "worst" ? worst : median;
+  const verdict = value < target ? "met" : "NOT met";
+  console.log(
+    `  ${name}: median ${ms(median)}, p95 ${ms(quantile(values, 0.95))}, worst ${ms(worst)} over ${values.length}` +
+      ` (target: ${what} < ${target} ms, ${verdict})`,
+  );
+}
+
+// In-page helpers, written as text: the test runner's transform would wrap named functions in
+// helpers that do not exist inside the page.
+const HELPERS = `(() => {
+  // Runs a click and waits until the render it caused has run (at once or in a later frame);
+  // yields the main-thread work: the handler plus renders that started after it.
+  window.__work = async (element) => {
+    const before = performance.getEntriesByName("knx-render").length;
+    const t0 = performance.now();
+    element.click();
+    const t1 = performance.now();
+    for (let i = 0; i < 200 && performance.getEntriesByName("knx-render").length === before; ++i) {
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+    }
+    const later = performance.getEntriesByName("knx-render").slice(before).filter((e) => e.startTime >= t1);
+    return t1 - t0 + later.reduce((sum, e) => sum + e.duration, 0);
+  };
+  // Each pointer move: from the event's own time stamp to the end of the next frame's
+  // rendering (a message posted from the frame callback runs once the frame is painted).
+  window.__latencies = [];
+  window.__waiters = [];
+  window.addEventListener("pointermove", (event) => {
+    const stamp = event.timeStamp;
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        window.__latencies.push(performance.now() - stamp);
+        for (const resolve of window.__waiters.splice(0)) resolve();
+      };
+      channel.port2.postMessage(0);
+    });
+  }, true);
+  window.__painted = (count) => new Promise((resolve) => {
+    const check = () => (window.__latencies.length >= count ? resolve() : window.__waiters.push(check));
+    check();
+  });
+})()`;
+
+async function clickWork(page: Page, selector: string, index: number): Promise<number> {
+  return (await page.evaluate(
+    `window.__work(document.querySelectorAll(${JSON.stringify(selector)})[${index}])`,
+  )) as number;
+}
+
+// The palette's own way: 200 clicks over eight types of different weight.
+async function buildPaletteBoard(page: Page): Promise<void> {
+  const types = ["relay1", "dimmer", "switch1", "blind", "temperature", "thermostat", "infoPanel", "power"];
+  await page.evaluate(() => {
+    for (const group of document.querySelectorAll<HTMLElement>(".paletteGroup:not(.open) .paletteHeader")) group.click();
+  });
+  await page.evaluate(
+    ({ count, types }) => {
+      for (let i = 0; i < count; ++i) {
+        document.querySelector<HTMLElement>(`[data-palette-type="${types[i % types.length]}"]`)!.click();
+      }
+    },
+    { count: DEVICES, types },
+  );
+  await page.waitForFunction((n) => document.querySelectorAll(".device").length === n, DEVICES);
+}
+
+async function editing(page: Page): Promise<void> {
+  await buildPaletteBoard(page);
+  await page.evaluate(HELPERS);
+  console.log(`board of ${DEVICES} devices built from the palette:`);
+
+  const selects: number[] = [];
+  for (let i = 0; i < SELECTS; ++i) selects.push(await clickWork(page, ".device .deviceName", (i * 37) % DEVICES));
+  report("selecting a device (click, render)", selects, 8);
+
+  const adds: number[] = [];
+  for (let i = 0; i < ADDS; ++i) adds.push(await clickWork(page, '[data-palette-type="relay1"]', 0));
+  report("adding one device (palette click, render)", adds, 10);
+
+  // The power230 stage shows every box's inline block, the devices stage hides it again.
+  const stages: number[] = [];
+  for (let i = 0; i < STAGE_CHANGES; ++i) {
+    stages.push(await clickWork(page, `[data-stage="${i % 2 ? "devices" : "power230"}"]`, 0));
+  }
+  report("stage change rebuilding every box", stages, 80);
+
+  // Dragging with the bus drawn: every bus device chained by the automatic connection.
+  await page.click('[data-stage="bus"]');
+  await page.click('[data-bus-tool="auto"]');
+  await page.waitForFunction(() => document.querySelectorAll("#busWireGroup .busWire").length > 100);
+  const wires = await page.locator("#busWireGroup .busWire").count();
+  const head = page.locator('.device[data-type="dimmer"] .deviceHead').nth(2);
+  const rect = (await head.boundingBox())!;
+  const x = rect.x + 40;
+  const y = rect.y + rect.height / 2;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.evaluate("window.__latencies.length = 0");
+  for (let i = 1; i <= MOVES; ++i) {
+    await page.mouse.move(x + 2 * i, y + (i % 9));
+    await page.evaluate(`window.__painted(${i})`);
+  }
+  await page.mouse.up();
+  const latencies = (await page.evaluate("window.__latencies")) as number[];
+  report(`dragging a device with ${wires} bus wires (pointer event to painted frame)`, latencies, 16);
+}
+
+// A line of 200 bus devices fed by one supply: 20 push-buttons, each switching the status LED
+// of the next one on its own group address, and filler sensors to make the board big.
+function pushButtonProject(): string {
+  const devices: Array<Record<string, unknown>> = [];
+  const common = { program: false, level: 0, position: 50, slatAngle: 0, moving: "", panelData: {} };
+  devices.push({ id: "d1", type: "distributionBoard", name: "Rozdzielnica", ia: "", x: 30, y: 30, params: { rails: 2, modules: 18 }, objects: [], ...common });
+  devices.push({ id: "d2", type: "power", name: "Zasilacz KNX", ia: "", x: 600, y: 60, params: {}, objects: [], ...common });
+  const groups = [];
+  for (let i = 0; i < SENDERS; ++i) {
+    const id = `d${3 + i}`;
+    const own = `1/0/${i + 1}`;
+    const previous = `1/0/${((i + SENDERS - 1) % SENDERS) + 1}`;
+    groups.push({ ga: own, name: `Kanał ${i + 1}`, dpt: "1.001" });
+    devices.push({
+      id, type: "switch1", name: `Przycisk KNX ${i + 1}`, ia: `1.1.${10 + i}`,
+      x: 40 + (i % 5) * 230, y: 340 + Math.floor(i / 5) * 260,
+      params: { fn: "switch", led: true, longMs: 650 },
+      objects: [
+        { id: `${id}ocommand`, key: "command", name: "Krótkie: przełączanie", dpt: "1.001", direction: "send", gas: [own], state: 0 },
+        { id: `${id}oled`, key: "led", name: "Status 1-bitowy diody", dpt: "1.001", direction: "receive", gas: [previous], state: 0 },
+      ],
+      ...common,
+    });
+  }
+  for (let n = devices.length + 1; n <= DEVICES; ++n) {
+    const i = n - 23;
+    devices.push({
+      id: `d${n}`, type: "temperature", name: `Czujnik temperatury ${i + 1}`, ia: `1.1.${40 + i}`,
+      x: 40 + (i % 8) * 220, y: 1500 + Math.floor(i / 8) * 200,
+      params: { temperature: 21.5 },
+      objects: [{ id: `d${n}otemperature`, key: "temperature", name: "Wartość temperatury", dpt: "9.001", direction: "send", gas: [], state: 0 }],
+      ...common,
+    });
+  }
+  const connections: Array<[string, string]> = [];
+  for (let n = 2; n < DEVICES; ++n) connections.push([`d${n}`, `d${n + 1}`]);
+  return JSON.stringify({
+    format: "MFKNX",
+    version: 1,
+    savedAt: new Date().toISOString(),
+    groups,
+    connections,
+    devices,
+    background: { kind: "grid" },
+    busRoutes: {},
+    couplerPorts: {},
+    junctionSlots: {},
+    installation230: {
+      version: 5,
+      cables: [{ id: "pc1", a: { deviceId: "d1", port: "MAIN" }, b: { deviceId: "d2", port: "IN" }, points: [], cableType: "3x1.5-LNPE", cores: "L,N,PE" }],
+      seq: 1,
+    },
+    simulator: "KNX + okablowanie zasilające 230 V",
+    velVersion: "1.7.14",
+    visualLayout176: { technicalTransparency: 0, graphicalTransparency: 0 },
+  });
+}
+
+async function twentyPresses(page: Page): Promise<void> {
+  const file = join(mkdtempSync(join(tmpdir(), "knxlab-bench-")), "bench.mfknx");
+  writeFileSync(file, pushButtonProject());
+  await page.setInputFiles("#projectFile", file);
+  await page.waitForFunction((n) => document.querySelectorAll(".device").length === n, DEVICES, { timeout: 20000 });
+  if (await page.locator("#decisionDialog").isVisible()) await page.click("#decisionConfirm");
+  await page.click('[data-stage="run"]');
+  const result = (await page.evaluate(`(async () => {
+    const frames = [];
+    let last = performance.now();
+    let running = true;
+    const sample = (now) => { frames.push(now - last); last = now; if (running) requestAnimationFrame(sample); };
+    requestAnimationFrame(sample);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    frames.length = 0;
+    const sides = [...document.querySelectorAll('.device[data-type="switch1"] [data-rocker][data-side="up"]')].slice(0, ${SENDERS});
+    const began = performance.now();
+    for (const side of sides) {
+      side.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true, button: 0 }));
+      window.dispatchEvent(new PointerEvent("pointerup", { bubbles: true, button: 0 }));
+    }
+    const pressing = performance.now() - began;
+    const inFlight = () => document.querySelectorAll("#telegramLayer circle").length / 5;
+    let most = 0;
+    const started = performance.now();
+    while (performance.now() - started < 5000) {
+      most = Math.max(most, inFlight());
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      if (most > 0 && inFlight() === 0) break;
+    }
+    running = false;
+    return { frames, most, pressing };
+  })()`)) as { frames: number[]; most: number; pressing: number };
+  console.log(`board of ${DEVICES} devices on one line, ${SENDERS} push-buttons pressed at once (${result.most} flights at the peak):`);
+  console.log(`  the presses' own task: ${ms(result.pressing)}`);
+  report("animation frame interval while they fly", result.frames, 33, "worst");
+}
+
+for (const run of [editing, twentyPresses]) {
+  const board = await openBoard({ width: 1920, height: 1080 });
+  try {
+    await run(board.page);
+  } finally {
+    await board.close();
+  }
+}

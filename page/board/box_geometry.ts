@@ -1,0 +1,119 @@
+// Where things sit on the device boxes, measured once per state of a box. Measurements are kept
+// relative to the box's top-left corner, whose board position its style gives, so a box that
+// is only moved (a drag) keeps them, and drawing the wires on a pointer move measures nothing
+// but the boxes that changed. Whoever changes a box's content or size in place says so
+// (`forgetMeasurements`; the render cycle does it for every box it writes).
+import { view } from "./context.ts";
+import { byId } from "./dom.ts";
+
+export interface BoardRect {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+}
+
+interface Measured {
+  zoom: number;
+  epoch: number;
+  found: Map<string, Element | null>;
+  rects: Map<Element, BoardRect | null>; // relative to the box's corner, board units
+  size: { width: number; height: number } | null;
+}
+
+// The box of each device on the board, kept by the render cycle that writes them.
+const boxes = new Map<string, HTMLElement>();
+
+export function boxElement(deviceId: string): HTMLElement | null {
+  return boxes.get(deviceId) ?? null;
+}
+
+export function boardBoxes(): ReadonlyMap<string, HTMLElement> {
+  return boxes;
+}
+
+export function setBoxElement(deviceId: string, box: HTMLElement | null): void {
+  if (box) boxes.set(deviceId, box);
+  else boxes.delete(deviceId);
+}
+
+const measured = new WeakMap<HTMLElement, Measured>();
+// Raised when every measurement may be off at once (the layout of the page changed).
+let epoch = 0;
+
+export function forgetMeasurements(box: HTMLElement | null | undefined): void {
+  if (box) measured.delete(box);
+}
+
+export function forgetAllMeasurements(): void {
+  epoch += 1;
+}
+
+function entry(box: HTMLElement): Measured {
+  let known = measured.get(box);
+  if (!known || known.zoom !== view.zoom || known.epoch !== epoch) {
+    known = { zoom: view.zoom, epoch, found: new Map(), rects: new Map(), size: null };
+    measured.set(box, known);
+  }
+  return known;
+}
+
+// The box's corner in board units, as its style places it.
+export function boxCorner(box: HTMLElement): { x: number; y: number } {
+  return { x: Number.parseFloat(box.style.left) || 0, y: Number.parseFloat(box.style.top) || 0 };
+}
+
+// The first element in the box that matches; looked up once per state of the box.
+export function findInBox(box: HTMLElement, selector: string): Element | null {
+  const known = entry(box);
+  let element = known.found.get(selector);
+  if (element === undefined) {
+    element = box.querySelector(selector);
+    known.found.set(selector, element);
+  }
+  return element;
+}
+
+// An element of the box (or the box itself) in board units; null while it is not drawn.
+export function rectInBoard(box: HTMLElement, element: Element): BoardRect | null {
+  const known = entry(box);
+  let relative = known.rects.get(element);
+  const corner = boxCorner(box);
+  if (relative === undefined) {
+    const rect = element.getBoundingClientRect();
+    if (rect.width === 0 && rect.height === 0) {
+      relative = null;
+    } else {
+      const board = byId("board").getBoundingClientRect();
+      const zoom = view.zoom;
+      relative = {
+        left: (rect.left - board.left) / zoom - corner.x,
+        top: (rect.top - board.top) / zoom - corner.y,
+        width: rect.width / zoom,
+        height: rect.height / zoom,
+      };
+    }
+    known.rects.set(element, relative);
+  }
+  if (!relative) return null;
+  return { left: corner.x + relative.left, top: corner.y + relative.top, width: relative.width, height: relative.height };
+}
+
+// The box's unscaled layout size (offsetWidth and offsetHeight).
+export function boxSize(box: HTMLElement): { width: number; height: number } {
+  const known = entry(box);
+  known.size ??= { width: box.offsetWidth, height: box.offsetHeight };
+  return known.size;
+}
+
+// A far card laid out for the first time (scrolled into view) takes its real size.
+export function installBoxGeometry(): void {
+  byId("deviceLayer").addEventListener(
+    "contentvisibilityautostatechange",
+    (event) => forgetMeasurements((event.target as Element).closest<HTMLElement>(".device")),
+    true,
+  );
+  window.addEventListener("resize", () => forgetAllMeasurements());
+  // Texts laid out again in a font that arrived late.
+  document.fonts?.addEventListener?.("loadingdone", () => forgetAllMeasurements());
+}
