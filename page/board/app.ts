@@ -23,7 +23,8 @@ import { installDecisionDialog } from "./dialog.ts";
 import { installCouplerActions } from "./coupler_actions.ts";
 import { installDeviceActions } from "./device_actions.ts";
 import { byId } from "./dom.ts";
-import { addDevice, loadExample, newBoard } from "./editing.ts";
+import { addDevice, newBoard } from "./editing.ts";
+import { installExampleChooser } from "./example_chooser.ts";
 import { installGroupManager } from "./group_manager.ts";
 import { installEditHistory } from "./edit_history.ts";
 import { installKeyboard } from "./keyboard.ts";
@@ -100,7 +101,7 @@ function installHeader(): void {
     const button = (event.target as Element).closest<HTMLElement>("[data-stage]");
     if (button && isStageId(button.dataset.stage)) setStep(button.dataset.stage);
   });
-  byId("loadExample").addEventListener("click", () => loadExample());
+  installExampleChooser();
   byId("newBoard").addEventListener("click", () => newBoard());
   byId<HTMLInputElement>("expandAll").addEventListener("change", (event) => {
     editor.expandAll = (event.target as HTMLInputElement).checked;

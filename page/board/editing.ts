@@ -4,7 +4,7 @@ import type { Device } from "../model/device.ts";
 import { clearBoard, deviceById, removeDevice } from "../model/installation.ts";
 import { raise } from "../model/editor.ts";
 import { placeDevice } from "../devices/device_record.ts";
-import { buildExampleInstallation } from "../devices/example_installation.ts";
+import { buildExample, type ExampleId } from "../devices/example_installation.ts";
 import { renewProjectRun } from "../model/project_run.ts";
 import { T } from "../services/i18n.ts";
 import { editor, installation, view } from "./context.ts";
@@ -79,7 +79,7 @@ export function newBoard(): void {
 
 // "Wczytaj przykład": a power supply, an IP interface, a push-button switching a dimmer, and
 // the 230 V side that feeds them.
-export function loadExample(): void {
+export function loadExample(id: ExampleId = "lighting"): void {
   for (const hook of clearHooks) hook();
   edit("board", () => {
     clearBoard(installation);
@@ -88,7 +88,7 @@ export function loadExample(): void {
     editor.selected = null;
     editor.multiSelection = [];
     editor.zOrder.clear();
-    buildExampleInstallation(installation, {
+    buildExample(id, installation, {
       board: view.extent,
       translate: T,
       placed: (device) => raise(editor, device.id),

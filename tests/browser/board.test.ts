@@ -221,4 +221,21 @@ describe("stages", () => {
     assert.equal(await page.locator(".device").count(), 0);
     assert.equal(await page.textContent("#stageTitle"), "Rozmieszczanie urządzeń");
   });
+
+  test("the example chooser offers the shading and heating example, live on the bus and on 230 V", async () => {
+    await page.click("#exampleMenuButton");
+    const entries = page.locator("#exampleMenu .exampleEntry b");
+    assert.deepEqual(await entries.allTextContents(), ["Oświetlenie", "Zacienianie i ogrzewanie"]);
+    await page.keyboard.press("Escape");
+    assert.equal(await page.locator("#exampleMenu").isHidden(), true);
+    await page.click("#exampleMenuButton");
+    await page.click('#exampleMenu [data-example="shading"]');
+    assert.equal(await page.locator("#exampleMenu").isHidden(), true);
+    assert.equal(await page.textContent("#stageTitle"), "Łączenie magistrali");
+    for (const type of ["blind", "blindMotor230", "weather", "temperature", "thermostat", "radiator"]) {
+      assert.equal(await box(type).count(), 1, type);
+    }
+    assert.equal(await page.textContent("#busBadgeText"), "29 V DC · aktywna");
+    assert.equal(await page.locator("#busWireGroup .busWire.fault").count(), 0);
+  });
 });

@@ -1,0 +1,46 @@
+// The chooser beside "Wczytaj przykład": the button itself loads the first example, the arrow
+// opens the list of every example. Escape, a second press on the arrow or a press elsewhere
+// closes the list.
+import { EXAMPLES, type ExampleId } from "../devices/example_installation.ts";
+import { T } from "../services/i18n.ts";
+import { byId, esc } from "./dom.ts";
+import { loadExample } from "./editing.ts";
+
+function menuHtml(): string {
+  return EXAMPLES.map(
+    (example) =>
+      `<button type="button" class="exampleEntry" role="menuitem" data-example="${esc(example.id)}">` +
+      `<b>${esc(T(example.title))}</b><span>${esc(T(example.subtitle))}</span></button>`,
+  ).join("");
+}
+
+export function installExampleChooser(): void {
+  const button = byId("exampleMenuButton");
+  const menu = byId("exampleMenu");
+  const setOpen = (open: boolean) => {
+    if (open) menu.innerHTML = menuHtml();
+    menu.hidden = !open;
+    button.setAttribute("aria-expanded", String(open));
+    if (open) menu.querySelector<HTMLElement>(".exampleEntry")?.focus();
+  };
+  byId("loadExample").addEventListener("click", () => {
+    setOpen(false);
+    loadExample();
+  });
+  button.addEventListener("click", () => setOpen(Boolean(menu.hidden)));
+  menu.addEventListener("click", (event) => {
+    const entry = (event.target as Element).closest<HTMLElement>("[data-example]");
+    if (!entry) return;
+    setOpen(false);
+    loadExample(entry.dataset.example as ExampleId);
+  });
+  document.addEventListener("keydown", (event) => {
+    if (event.key !== "Escape" || menu.hidden) return;
+    setOpen(false);
+    button.focus();
+  });
+  document.addEventListener("pointerdown", (event) => {
+    if (menu.hidden || (event.target instanceof Node && (menu.contains(event.target) || button.contains(event.target)))) return;
+    setOpen(false);
+  });
+}
