@@ -33,6 +33,7 @@ import { installPointerTools } from "./pointer_tools.ts";
 import { installProjectFiles, replaceProject } from "./project_files.ts";
 import { readBootGlobals } from "../services/boot_globals.ts";
 import { installPushButtonControls } from "./push_button_controls.ts";
+import { installClimateControls } from "./climate_controls.ts";
 import { renderProps } from "./props_panel.ts";
 import { emptyHintHtml, installRenderAfterInput, onRender, renderNow, requestRender } from "./render.ts";
 import { resizeBoard, toBoard } from "./board_view.ts";
@@ -124,6 +125,7 @@ export function startBoard(): void {
   installPointerTools();
   installDeviceActions();
   installPushButtonControls();
+  installClimateControls();
   installCouplerActions();
   installKeyboard();
   installScaleField();

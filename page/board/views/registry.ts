@@ -9,6 +9,9 @@ import { junctionView } from "./junction_view.ts";
 import { powerView } from "./power_view.ts";
 import { multiSwitchView, switch1View } from "./push_button_view.ts";
 import { relay1View, relay4View } from "./relay_view.ts";
+import { airconView, radiatorView } from "./climate_view.ts";
+import { thermostatView } from "./thermostat_view.ts";
+import { weatherView } from "./weather_view.ts";
 import { blockView } from "../mains/block_view.ts";
 import { breakerView } from "../mains/breaker_view.ts";
 import { distributionBoardView } from "../mains/distribution_board_view.ts";
@@ -22,20 +25,20 @@ const VIEWS: readonly DeviceView[] = [
   multiSwitchView,
   genericView("presence"),
   genericView("temperature"),
-  genericView("weather"),
+  weatherView,
   genericView("valueSlider"),
   relay1View,
   relay4View,
   dimmerView,
   genericView("blind"),
   genericView("blind4"),
-  genericView("radiator"),
-  genericView("aircon"),
+  radiatorView,
+  airconView,
   genericView("infoPanel"),
   junctionView,
   couplerView,
   genericView("textLabel"),
-  genericView("thermostat"),
+  thermostatView,
   genericView("clock"),
   genericView("scene"),
   genericView("logic"),
