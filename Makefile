@@ -52,6 +52,7 @@ bench: build
 	@$(NETNS) node --import tsx bench/host-memory.ts
 	@$(NETNS) node --import tsx bench/board-render.ts
 	@$(NETNS) node --import tsx bench/telegram-flight.ts
+	@$(NETNS) node --import tsx bench/blinds-travel.ts
 	@$(NETNS) node --import tsx bench/board-responsiveness.ts
 	@$(NETNS) node --import tsx bench/host-link.ts
 	@$(NETNS) build/gateway/bench/tunnel_bench

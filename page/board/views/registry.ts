@@ -9,6 +9,7 @@ import { junctionView } from "./junction_view.ts";
 import { powerView } from "./power_view.ts";
 import { multiSwitchView, switch1View } from "./push_button_view.ts";
 import { relay1View, relay4View } from "./relay_view.ts";
+import { blind4View, blindView } from "./blind_view.ts";
 import { airconView, radiatorView } from "./climate_view.ts";
 import { thermostatView } from "./thermostat_view.ts";
 import { weatherView } from "./weather_view.ts";
@@ -30,8 +31,8 @@ const VIEWS: readonly DeviceView[] = [
   relay1View,
   relay4View,
   dimmerView,
-  genericView("blind"),
-  genericView("blind4"),
+  blindView,
+  blind4View,
   radiatorView,
   airconView,
   genericView("infoPanel"),
