@@ -5,7 +5,7 @@
 //   target: frame interval median 16.7 ms
 // BENCH_WRITE=file also writes the benchmark's project there (to profile it by hand);
 // BENCH_DETAIL=1 adds the board's renders during the run.
-import { placeDevice } from "../page/devices/device_record.ts";
+import { cabler, placer } from "../page/devices/example_installation.ts";
 import { syncObjects } from "../page/devices/objects.ts";
 import { TYPE_LOOKUPS } from "../page/devices/type_lookups.ts";
 import { layoutAllMounted, mountDevice } from "../page/model/din_rails.ts";
@@ -23,11 +23,7 @@ const MEASURE_MS = 3000;
 function benchmarkProject(): string {
   const installation = createInstallation();
   installation.groups = [{ ga: "2/0/1", name: "Żaluzje — góra / dół", dpt: "1.008" }];
-  const place = (type: string, x: number, y: number): Device => {
-    const result = placeDevice(installation, type, { board: { width: 6000, height: 6000 }, x, y, translate: (t) => t });
-    if ("refusal" in result) throw new Error(result.refusal);
-    return result.device;
-  };
+  const place = placer(installation, { board: { width: 6000, height: 6000 }, translate: (t) => t });
   const board = place("distributionBoard", 30, 30);
   const qf1 = place("mcb", 120, 180);
   const qf2 = place("mcb", 170, 180);
@@ -55,17 +51,7 @@ function benchmarkProject(): string {
     chain.push(sensor);
   }
   for (let i = 1; i < chain.length; i++) installation.connections.push([chain[i - 1]!.id, chain[i]!.id]);
-  const cable = (a: Device, portA: string, b: Device, portB: string) => {
-    installation.cableCounter += 1;
-    installation.powerCables.push({
-      id: `pc${installation.cableCounter}`,
-      a: { deviceId: a.id, port: portA },
-      b: { deviceId: b.id, port: portB },
-      points: [],
-      cableType: "3x1.5-LNPE",
-      cores: "L,N,PE",
-    });
-  };
+  const cable = cabler(installation);
   cable(board, "MAIN", qf1, "IN");
   cable(qf1, "OUT", power, "IN");
   cable(board, "MAIN", qf2, "IN");

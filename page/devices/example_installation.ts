@@ -43,7 +43,8 @@ export interface ExampleOptions {
 // push its devices on top of each other (the board grows to hold them anyway).
 export const EXAMPLE_ROOM: BoardSize = { width: 1100, height: 700 };
 
-function placer(installation: Installation, options: ExampleOptions) {
+// Places devices of an example (or a test's installation) where given, inside the room.
+export function placer(installation: Installation, options: ExampleOptions) {
   const room = {
     width: Math.max(options.board.width, EXAMPLE_ROOM.width),
     height: Math.max(options.board.height, EXAMPLE_ROOM.height),
@@ -56,8 +57,8 @@ function placer(installation: Installation, options: ExampleOptions) {
   };
 }
 
-// A 230 V cable of the kind every example uses (3 × 1.5 mm², L, N, PE).
-function cabler(installation: Installation) {
+// Lays 230 V cables of the kind every example uses (3 × 1.5 mm², L, N, PE).
+export function cabler(installation: Installation) {
   return (a: Device, portA: string, b: Device, portB: string, points: Array<[number, number]> = []): void => {
     installation.cableCounter += 1;
     installation.powerCables.push({

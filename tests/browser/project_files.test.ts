@@ -65,6 +65,17 @@ async function position(type: string) {
     y: Number.parseFloat((el as HTMLElement).style.top),
   }));
 }
+// Waits until the board shows the device's box at `at` (board units).
+async function waitForPosition(type: string, at: { x: number; y: number }) {
+  await page.waitForFunction(
+    ({ type, at }) => {
+      const el = document.querySelector<HTMLElement>(`.device[data-type="${type}"]`);
+      return el !== null && Number.parseFloat(el.style.left) === at.x && Number.parseFloat(el.style.top) === at.y;
+    },
+    { type, at },
+    { timeout: 5000 },
+  );
+}
 // Presses the device's head and moves it by (dx, dy) screen pixels in a few steps.
 async function dragHead(type: string, dx: number, dy: number) {
   const head = page.locator(`.device[data-type="${type}"] .deviceHead`).first();
@@ -110,14 +121,7 @@ describe("save state and undo", () => {
     assert.notDeepEqual(moved, start);
     await page.locator("#boardViewport").focus().catch(() => undefined);
     await page.keyboard.press("Control+z");
-    await page.waitForFunction(
-      (p) => {
-        const el = document.querySelector<HTMLElement>('.device[data-type="switch1"]');
-        return el !== null && Number.parseFloat(el.style.left) === p.x && Number.parseFloat(el.style.top) === p.y;
-      },
-      start,
-      { timeout: 5000 },
-    );
+    await waitForPosition("switch1", start);
     // The next step back is the example itself.
     assert.ok((await devices()) > 0);
     await page.keyboard.press("Control+z");
@@ -142,14 +146,7 @@ describe("undo after opening a file", () => {
     await waitForSaveState("Niezapisane zmiany");
     await page.keyboard.press("Control+z");
     await waitForSaveState("Projekt zapisany");
-    await page.waitForFunction(
-      (p) => {
-        const el = document.querySelector<HTMLElement>('.device[data-type="switch1"]');
-        return el !== null && Number.parseFloat(el.style.left) === p.x && Number.parseFloat(el.style.top) === p.y;
-      },
-      start,
-      { timeout: 5000 },
-    );
+    await waitForPosition("switch1", start);
   });
 });
 
