@@ -139,6 +139,11 @@ async function editing(page: Page): Promise<void> {
   await page.mouse.up();
   const latencies = (await page.evaluate("window.__latencies")) as number[];
   report(`dragging a device with ${wires} bus wires (pointer event to painted frame)`, latencies, 16);
+  // Detail: the move handler's own share of that time.
+  const handler = (await page.evaluate(
+    `performance.getEntriesByName("knx-drag-move").slice(-${MOVES}).map((e) => e.duration)`,
+  )) as number[];
+  console.log(`    of which the move handler: median ${ms(quantile(handler, 0.5))}, worst ${ms(sorted(handler).at(-1) ?? NaN)}`);
 }
 
 // A line of 200 bus devices fed by one supply: 20 push-buttons, each switching the status LED

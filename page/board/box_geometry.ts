@@ -58,9 +58,33 @@ function entry(box: HTMLElement): Measured {
   return known;
 }
 
-// The box's corner in board units, as its style places it.
+// A box being dragged is carried by a compositor transform from the corner its style gives:
+// moving it then needs neither layout nor paint. The shift counts while the box still wears
+// the transform it was given (a render that rebuilt the box took it off).
+const shifts = new WeakMap<HTMLElement, { x: number; y: number; transform: string }>();
+
+// Shows the box with its corner at (x, y) board units, its style's corner left as it is.
+export function shiftBox(box: HTMLElement, x: number, y: number, scale: number): void {
+  const dx = x - (Number.parseFloat(box.style.left) || 0);
+  const dy = y - (Number.parseFloat(box.style.top) || 0);
+  const transform = `translate(${dx}px, ${dy}px)${scale === 1 ? "" : ` scale(${scale})`}`;
+  box.style.transform = transform;
+  shifts.set(box, { x: dx, y: dy, transform: box.style.transform });
+}
+
+// The box stands at its style's corner again, with only its scale.
+export function unshiftBox(box: HTMLElement, scale: number): void {
+  if (!shifts.delete(box)) return;
+  box.style.transform = scale === 1 ? "" : `scale(${scale})`;
+}
+
+// The box's corner in board units, as its style (and a drag's shift) places it.
 export function boxCorner(box: HTMLElement): { x: number; y: number } {
-  return { x: Number.parseFloat(box.style.left) || 0, y: Number.parseFloat(box.style.top) || 0 };
+  const x = Number.parseFloat(box.style.left) || 0;
+  const y = Number.parseFloat(box.style.top) || 0;
+  const shift = shifts.get(box);
+  if (shift && box.style.transform === shift.transform) return { x: x + shift.x, y: y + shift.y };
+  return { x, y };
 }
 
 // The first element in the box that matches; looked up once per state of the box.

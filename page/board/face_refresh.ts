@@ -3,14 +3,15 @@
 import type { Device } from "../model/device.ts";
 import { T } from "../services/i18n.ts";
 import { clock, editor, installation } from "./context.ts";
-import { byId } from "./dom.ts";
+import { boxElement } from "./box_geometry.ts";
 import { invalidateBox } from "./render.ts";
 import { viewOf } from "./views/registry.ts";
 
 const HIGHLIGHT_MS = 650;
 
 export function refreshFace(device: Device, highlight: boolean): void {
-  const box = byId("deviceLayer").querySelector<HTMLElement>(`.device[data-device-id="${CSS.escape(device.id)}"]`);
+  // The render cycle keeps each device's box: no search through the board per arrival.
+  const box = boxElement(device.id);
   if (!box) return;
   const face = box.querySelector<HTMLElement>(".deviceFace");
   if (face) face.innerHTML = viewOf(device.type).faceHtml(device, { step: editor.step, T, installation });

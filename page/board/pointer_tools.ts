@@ -7,7 +7,7 @@ import { REFUSED_IN_STAGE, allows } from "../model/stage_rules.ts";
 import type { Device } from "../model/device.ts";
 import { clock, editor, installation, view } from "./context.ts";
 import { deviceScale } from "./device_box.ts";
-import { boxElement } from "./box_geometry.ts";
+import { boxElement, shiftBox, unshiftBox } from "./box_geometry.ts";
 import { byId, deviceBoxOf, isControl } from "./dom.ts";
 import { edit } from "./edits.ts";
 import { renderProps } from "./props_panel.ts";
@@ -105,6 +105,10 @@ export function dragDevice(event: PointerEvent, device: Device, box: HTMLElement
   let moved = false;
   box.setPointerCapture(event.pointerId);
   box.classList.add("dragging");
+  // The box alone travels by a compositor transform while it is dragged; its corner is
+  // written once, on release. Only its own wires are drawn again on a move (or every wire,
+  // when something follows it).
+  const movedIds: ReadonlySet<string> = new Set([device.id]);
   return {
     move(e) {
       const dx = (e.clientX - start.px) / view.zoom;
@@ -115,13 +119,23 @@ export function dragDevice(event: PointerEvent, device: Device, box: HTMLElement
       const began = performance.now();
       device.x = Math.max(floor, start.x + dx);
       device.y = Math.max(floor, start.y + dy);
-      placeBox(device);
+      const carried = boxElement(device.id);
+      if (carried) {
+        // The render that followed the press brought the box in line with its markup, which
+        // knows nothing of the drag.
+        if (!carried.classList.contains("dragging")) carried.classList.add("dragging");
+        shiftBox(carried, device.x, device.y, deviceScale(device));
+      }
       drag.follow?.({ x: device.x - start.x, y: device.y - start.y });
-      redrawWires();
+      redrawWires(drag.follow ? undefined : movedIds);
       performance.measure("knx-drag-move", { start: began, end: performance.now() });
     },
     end(e, cancelled) {
       box.classList.remove("dragging");
+      const carried = boxElement(device.id);
+      carried?.classList.remove("dragging");
+      if (carried) unshiftBox(carried, deviceScale(device));
+      if (moved) placeBox(device);
       drag.end(e, moved, cancelled, start);
     },
   };

@@ -234,13 +234,15 @@ function renderBoxes(): void {
     return;
   }
 
-  writeBoxes(byId("deviceLayer"), plan, revision);
-  byId("emptyHint").hidden = installation.devices.length > 0 || installation.background.kind !== "grid";
+  // The stage goes on the page before the boxes are written and measured: its style rules
+  // show and hide parts of boxes whose markup did not change, and set afterwards it would
+  // send every box through style and layout a second time.
   if (document.body.dataset.currentStage !== editor.step) {
     document.body.dataset.currentStage = editor.step;
-    // The stage's style rules show and hide parts of boxes whose markup did not change.
     forgetAllMeasurements();
   }
+  writeBoxes(byId("deviceLayer"), plan, revision);
+  byId("emptyHint").hidden = installation.devices.length > 0 || installation.background.kind !== "grid";
   for (const hook of afterBoxes) hook();
 }
 
@@ -265,6 +267,20 @@ function writeBoxes(layer: HTMLElement, plan: readonly Planned[], revision: (fie
     changed.forEach((entry, k) => fresh.set(entry, elements[k]!));
   }
   const wholeLayer = changed.length > 0 && changed.length > plan.length / 2;
+  if (changed.length === plan.length && plan.length > 0) {
+    // Every box is new (a stage change): the layer takes them all in one write.
+    const boxes = plan.map((entry) => fresh.get(entry)!);
+    layer.replaceChildren(...boxes);
+    plan.forEach((entry, k) => {
+      const built = entry.built!;
+      const reads = new Map<string, number>();
+      for (const field of built.reads) reads.set(field, revision(field));
+      records.set(entry.device.id, { element: boxes[k]!, html: built.html, key: built.key, device: built.device, reads });
+      setBoxElement(entry.device.id, boxes[k]!);
+    });
+    for (const element of boxes) boxSize(element);
+    return;
+  }
 
   const written: HTMLElement[] = [];
   let cursor = layer.firstElementChild;

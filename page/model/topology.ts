@@ -106,20 +106,43 @@ function labelsOf(byId: ReadonlyMap<string, Device>, segment: Segment, exceptDev
 
 // Everything the bus graph and the routes through it are made of: the devices in order with
 // their types and addresses, the couplers' filters, the wires and the coupler sides. Equal
-// texts give equal graphs and routes.
-function busKey(installation: Installation): string {
-  const parts: string[] = [];
-  for (const d of installation.devices) {
-    parts.push(d.type === "coupler" ? `${d.id}\u0001${d.type}\u0001${d.ia}\u0001${JSON.stringify(d.params)}` : `${d.id}\u0001${d.type}\u0001${d.ia}`);
+// states give equal graphs and routes. Kept as flat lists and compared field by field: every
+// telegram of a burst asks, and building one text per question cost more than the answer.
+interface BusState {
+  devices: string[]; // id, type, address (and a coupler's filters) per device
+  wires: string[]; // both ends per wire
+  ports: string;
+}
+
+function busState(installation: Installation): BusState {
+  const devices: string[] = [];
+  for (const d of installation.devices) devices.push(d.id, d.type, d.ia, d.type === "coupler" ? JSON.stringify(d.params) : "");
+  const wires: string[] = [];
+  for (const [a, b] of installation.connections) wires.push(a, b);
+  return { devices, wires, ports: JSON.stringify(installation.couplerPorts) };
+}
+
+function sameBusState(installation: Installation, known: BusState): boolean {
+  const devices = installation.devices;
+  if (known.devices.length !== devices.length * 4) return false;
+  for (let i = 0; i < devices.length; ++i) {
+    const d = devices[i]!;
+    const at = 4 * i;
+    if (known.devices[at] !== d.id || known.devices[at + 1] !== d.type || known.devices[at + 2] !== d.ia) return false;
+    if (d.type === "coupler" && known.devices[at + 3] !== JSON.stringify(d.params)) return false;
+    if (d.type !== "coupler" && known.devices[at + 3] !== "") return false;
   }
-  parts.push("\u0002");
-  for (const [a, b] of installation.connections) parts.push(`${a}\u0001${b}`);
-  parts.push("\u0002", JSON.stringify(installation.couplerPorts));
-  return parts.join("\u0003");
+  const wires = installation.connections;
+  if (known.wires.length !== wires.length * 2) return false;
+  for (let i = 0; i < wires.length; ++i) {
+    const [a, b] = wires[i]!;
+    if (known.wires[2 * i] !== a || known.wires[2 * i + 1] !== b) return false;
+  }
+  return known.ports === JSON.stringify(installation.couplerPorts);
 }
 
 interface Derived {
-  key: string;
+  state: BusState;
   graph: BusGraph;
   validity: Map<string, boolean>; // coupler id → valid
   routes: Map<string, Map<string, BusNode | null>>; // "from|ga" → breadth-first parents
@@ -132,10 +155,9 @@ const ROUTE_MEMO_LIMIT = 2000;
 const derived = new WeakMap<Installation, Derived>();
 
 function derivedOf(installation: Installation): Derived {
-  const key = busKey(installation);
   let memo = derived.get(installation);
-  if (memo?.key !== key) {
-    memo = { key, graph: buildBusGraph(installation, installation), validity: new Map(), routes: new Map() };
+  if (!memo || !sameBusState(installation, memo.state)) {
+    memo = { state: busState(installation), graph: buildBusGraph(installation, installation), validity: new Map(), routes: new Map() };
     derived.set(installation, memo);
   }
   return memo;

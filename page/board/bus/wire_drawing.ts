@@ -105,40 +105,76 @@ const written = new Map<string, { element: Element; html: string }>();
 // the others keep their elements and their paint.
 function writeWires(pairs: ReadonlyArray<{ index: number; path: string; look: string }>): void {
   const target = group("busWireGroup");
+  drawnPairs = pairs.map((pair) => pair.index);
+  drawnState = drawingState();
   if (target.childElementCount !== pairs.length * 2) {
     target.innerHTML = pairs
       .map(({ index, path, look }) => `<path class="busWireHit" data-wire="${index}" d="${path}"/><path class="${look}" d="${path}"/>`)
       .join("");
     return;
   }
-  const paths = target.children;
-  pairs.forEach(({ index, path, look }, i) => {
-    const hit = paths[2 * i]!;
-    const wire = paths[2 * i + 1]!;
-    if (hit.getAttribute("data-wire") !== String(index)) hit.setAttribute("data-wire", String(index));
-    if (hit.getAttribute("d") !== path) {
-      hit.setAttribute("d", path);
-      wire.setAttribute("d", path);
-    }
-    if (wire.getAttribute("class") !== look) wire.setAttribute("class", look);
-  });
+  pairs.forEach((pair, i) => writePair(target, i, pair));
 }
 
-export function drawBusWires(): void {
+function writePair(target: Element, position: number, { index, path, look }: { index: number; path: string; look: string }): void {
+  const hit = target.children[2 * position]!;
+  const wire = target.children[2 * position + 1]!;
+  if (hit.getAttribute("data-wire") !== String(index)) hit.setAttribute("data-wire", String(index));
+  if (hit.getAttribute("d") !== path) {
+    hit.setAttribute("d", path);
+    wire.setAttribute("d", path);
+  }
+  if (wire.getAttribute("class") !== look) wire.setAttribute("class", look);
+}
+
+// The wire numbers of the drawn pairs, in order, and what else every path and look depended
+// on, as the last full drawing wrote them.
+let drawnPairs: number[] = [];
+let drawnState = "";
+
+function drawingState(): string {
+  return `${installation.connections.length}|${busState.selectedWire}|${busFault}|${view.extent.height}|${view.zoom}`;
+}
+
+function wireLook(index: number): string {
+  const selected = index === busState.selectedWire ? " selected" : "";
+  return `busWire${selected}${busFault ? " fault" : ""}`;
+}
+
+// Only devices moved since the last drawing (a drag): the wires with an end on one of them
+// are all that can have changed, the others keep their paths. False when the drawing must be
+// made whole (a wire appeared or vanished, the pairs no longer match).
+function drawMovedWires(moved: ReadonlySet<string>): boolean {
+  const target = group("busWireGroup");
+  if (target.childElementCount !== drawnPairs.length * 2 || drawnState !== drawingState()) return false;
+  const connections = installation.connections;
+  for (let position = 0; position < drawnPairs.length; ++position) {
+    const index = drawnPairs[position]!;
+    const wire = connections[index];
+    if (!wire) return false;
+    if (!moved.has(wire[0]) && !moved.has(wire[1])) continue;
+    const route = wireRouteAt(index);
+    if (!route) return false;
+    writePair(target, position, { index, path: route.path, look: wireLook(index) });
+  }
+  return true;
+}
+
+export function drawBusWires(moved?: ReadonlySet<string>): void {
   const layer = byId("wireLayer");
   const width = String(view.extent.width);
   const height = String(view.extent.height);
   if (layer.getAttribute("width") !== width) layer.setAttribute("width", width);
   if (layer.getAttribute("height") !== height) layer.setAttribute("height", height);
-  const fault = busFault;
-  const pairs: Array<{ index: number; path: string; look: string }> = [];
-  installation.connections.forEach((_wire, index) => {
-    const route = wireRouteAt(index);
-    if (!route) return;
-    const selected = index === busState.selectedWire ? " selected" : "";
-    pairs.push({ index, path: route.path, look: `busWire${selected}${fault ? " fault" : ""}` });
-  });
-  writeWires(pairs);
+  if (!moved || !drawMovedWires(moved)) {
+    const pairs: Array<{ index: number; path: string; look: string }> = [];
+    installation.connections.forEach((_wire, index) => {
+      const route = wireRouteAt(index);
+      if (!route) return;
+      pairs.push({ index, path: route.path, look: wireLook(index) });
+    });
+    writeWires(pairs);
+  }
   write("busHandleGroup", handles() + routePreview());
   write("functionWireGroup", editor.step === "address" ? functionWires() : "");
 }

@@ -21,14 +21,32 @@ export function cableCurrent(cableId: string, state: MainsState = mainsNow()): C
 
 const fmt = (n: number) => Number(n.toFixed(3));
 
-// Inline styles of the three overlays; the clock offsets the dash animation so a redraw in
-// the middle of a cycle does not make the current jump back.
-export function overlayStyles(figures: CurrentFigures | null, nowMs: number): { glow: string; current: string; spark: string } {
+// The dash patterns' lengths: one cycle of a cable's current moves its dashes this far.
+const CURRENT_PATTERN = 24;
+const SPARK_PATTERN = 40.1;
+
+// Inline styles of the three overlays. The dashes do not run on CSS animations of their own:
+// every live cable moves by its own speed (`--flow`, pattern lengths per second) times one
+// shared time (`--flowTime` on the wire layer, set by `advanceCurrentFlow`), so all cables step
+// together and the wire layer is drawn again once per step, not once per cable. The time is
+// the simulation clock's, so a redraw in the middle of a cycle keeps the dashes where they
+// were and a frozen simulation holds them.
+export function overlayStyles(figures: CurrentFigures | null, _nowMs?: number): { glow: string; current: string; spark: string } {
   if (!figures) return { glow: "", current: "", spark: "" };
-  const animated = (cycle: number) => `animation-duration:${fmt(cycle)}s;animation-delay:-${fmt((nowMs / 1000) % cycle)}s`;
+  const flowing = (pattern: number, cycle: number) => `--flow:${fmt(pattern / cycle)}`;
   return {
     glow: `opacity:${fmt(figures.glow.opacity)};stroke-width:${fmt(figures.glow.width)}`,
-    current: `opacity:${fmt(figures.current.opacity)};stroke-width:${fmt(figures.current.width)};${animated(figures.current.cycleSeconds!)}`,
-    spark: `opacity:${fmt(figures.spark.opacity)};stroke-width:${fmt(figures.spark.width)};${animated(figures.spark.cycleSeconds!)}`,
+    current: `opacity:${fmt(figures.current.opacity)};stroke-width:${fmt(figures.current.width)};${flowing(CURRENT_PATTERN, figures.current.cycleSeconds!)}`,
+    spark: `opacity:${fmt(figures.spark.opacity)};stroke-width:${fmt(figures.spark.width)};${flowing(SPARK_PATTERN, figures.spark.cycleSeconds!)}`,
   };
+}
+
+// How often the current's dashes step: often enough to read as flowing, rarely enough that a
+// board full of loads is not drawn again every frame.
+export const CURRENT_STEP_MS = 80;
+
+// Moves every live cable's dashes to the clock's time.
+export function advanceCurrentFlow(wireLayer: Element, nowMs: number): void {
+  if (!animating()) return;
+  (wireLayer as HTMLElement | SVGElement).style.setProperty("--flowTime", String(fmt(nowMs / 1000)));
 }

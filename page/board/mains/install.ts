@@ -6,6 +6,7 @@ import type { Sim } from "../../devices/sim.ts";
 import type { Device } from "../../model/device.ts";
 import { allows, REFUSED_IN_STAGE } from "../../model/stage_rules.ts";
 import { clock, editor, installation } from "../context.ts";
+import { byId } from "../dom.ts";
 import { deviceById } from "../../model/installation.ts";
 import { onBoardCleared } from "../editing.ts";
 import { edit } from "../edits.ts";
@@ -21,6 +22,7 @@ import { installCableTools } from "./cable_tools.ts";
 import { installMainsPanel } from "./mains_panel.ts";
 import { mainsNow } from "./mains_now.ts";
 import { followMains } from "./mains_watch.ts";
+import { advanceCurrentFlow, CURRENT_STEP_MS } from "./current_style.ts";
 import { MOTOR_REPAINT_MS, REFRESH_MS, refreshBadges, refreshPowerFlow, repaintBlindMotors } from "./power_refresh.ts";
 import { installRailDrags } from "./rail_drags.ts";
 import { inspectWires, keepInspectedMark } from "./wire_tester.ts";
@@ -105,6 +107,7 @@ export function installMains(): void {
     cableState.inspected = null;
   });
   clock().setInterval(refreshPowerFlow, REFRESH_MS);
+  clock().setInterval(() => advanceCurrentFlow(byId("wireLayer"), clock().now()), CURRENT_STEP_MS);
   clock().setInterval(() => {
     if (installation.devices.some((d) => d.type === "blindMotor230")) repaintBlindMotors();
   }, MOTOR_REPAINT_MS);
