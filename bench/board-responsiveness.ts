@@ -14,6 +14,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 
 import { openBoard } from "../tests/support/board_session.ts";
+import { pushButtonLine } from "./projects.ts";
 
 const DEVICES = 200;
 const SELECTS = 30;
@@ -146,67 +147,10 @@ async function editing(page: Page): Promise<void> {
   console.log(`    of which the move handler: median ${ms(quantile(handler, 0.5))}, worst ${ms(sorted(handler).at(-1) ?? NaN)}`);
 }
 
-// A line of 200 bus devices fed by one supply: 20 push-buttons, each switching the status LED
-// of the next one on its own group address, and filler sensors to make the board big.
-function pushButtonProject(): string {
-  const devices: Array<Record<string, unknown>> = [];
-  const common = { program: false, level: 0, position: 50, slatAngle: 0, moving: "", panelData: {} };
-  devices.push({ id: "d1", type: "distributionBoard", name: "Rozdzielnica", ia: "", x: 30, y: 30, params: { rails: 2, modules: 18 }, objects: [], ...common });
-  devices.push({ id: "d2", type: "power", name: "Zasilacz KNX", ia: "", x: 600, y: 60, params: {}, objects: [], ...common });
-  const groups = [];
-  for (let i = 0; i < SENDERS; ++i) {
-    const id = `d${3 + i}`;
-    const own = `1/0/${i + 1}`;
-    const previous = `1/0/${((i + SENDERS - 1) % SENDERS) + 1}`;
-    groups.push({ ga: own, name: `Kanał ${i + 1}`, dpt: "1.001" });
-    devices.push({
-      id, type: "switch1", name: `Przycisk KNX ${i + 1}`, ia: `1.1.${10 + i}`,
-      x: 40 + (i % 5) * 230, y: 340 + Math.floor(i / 5) * 260,
-      params: { fn: "switch", led: true, longMs: 650 },
-      objects: [
-        { id: `${id}ocommand`, key: "command", name: "Krótkie: przełączanie", dpt: "1.001", direction: "send", gas: [own], state: 0 },
-        { id: `${id}oled`, key: "led", name: "Status 1-bitowy diody", dpt: "1.001", direction: "receive", gas: [previous], state: 0 },
-      ],
-      ...common,
-    });
-  }
-  for (let n = devices.length + 1; n <= DEVICES; ++n) {
-    const i = n - 23;
-    devices.push({
-      id: `d${n}`, type: "temperature", name: `Czujnik temperatury ${i + 1}`, ia: `1.1.${40 + i}`,
-      x: 40 + (i % 8) * 220, y: 1500 + Math.floor(i / 8) * 200,
-      params: { temperature: 21.5 },
-      objects: [{ id: `d${n}otemperature`, key: "temperature", name: "Wartość temperatury", dpt: "9.001", direction: "send", gas: [], state: 0 }],
-      ...common,
-    });
-  }
-  const connections: Array<[string, string]> = [];
-  for (let n = 2; n < DEVICES; ++n) connections.push([`d${n}`, `d${n + 1}`]);
-  return JSON.stringify({
-    format: "MFKNX",
-    version: 1,
-    savedAt: new Date().toISOString(),
-    groups,
-    connections,
-    devices,
-    background: { kind: "grid" },
-    busRoutes: {},
-    couplerPorts: {},
-    junctionSlots: {},
-    installation230: {
-      version: 5,
-      cables: [{ id: "pc1", a: { deviceId: "d1", port: "MAIN" }, b: { deviceId: "d2", port: "IN" }, points: [], cableType: "3x1.5-LNPE", cores: "L,N,PE" }],
-      seq: 1,
-    },
-    simulator: "KNX + okablowanie zasilające 230 V",
-    velVersion: "1.7.14",
-    visualLayout176: { technicalTransparency: 0, graphicalTransparency: 0 },
-  });
-}
 
 async function twentyPresses(page: Page): Promise<void> {
   const file = join(mkdtempSync(join(tmpdir(), "knxlab-bench-")), "bench.mfknx");
-  writeFileSync(file, pushButtonProject());
+  writeFileSync(file, pushButtonLine(SENDERS, DEVICES));
   await page.setInputFiles("#projectFile", file);
   await page.waitForFunction((n) => document.querySelectorAll(".device").length === n, DEVICES, { timeout: 20000 });
   if (await page.locator("#decisionDialog").isVisible()) await page.click("#decisionConfirm");

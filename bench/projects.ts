@@ -1,0 +1,60 @@
+// Projects the board benchmarks open, written as the page's own project files would be.
+
+// A line of DEVICES bus devices fed by one supply: SENDERS push-buttons, each switching the status LED
+// of the next one on its own group address, and filler sensors to make the board big.
+export function pushButtonLine(SENDERS: number, DEVICES: number): string {
+  const devices: Array<Record<string, unknown>> = [];
+  const common = { program: false, level: 0, position: 50, slatAngle: 0, moving: "", panelData: {} };
+  devices.push({ id: "d1", type: "distributionBoard", name: "Rozdzielnica", ia: "", x: 30, y: 30, params: { rails: 2, modules: 18 }, objects: [], ...common });
+  devices.push({ id: "d2", type: "power", name: "Zasilacz KNX", ia: "", x: 600, y: 60, params: {}, objects: [], ...common });
+  const groups = [];
+  for (let i = 0; i < SENDERS; ++i) {
+    const id = `d${3 + i}`;
+    const own = `1/0/${i + 1}`;
+    const previous = `1/0/${((i + SENDERS - 1) % SENDERS) + 1}`;
+    groups.push({ ga: own, name: `Kanał ${i + 1}`, dpt: "1.001" });
+    devices.push({
+      id, type: "switch1", name: `Przycisk KNX ${i + 1}`, ia: `1.1.${10 + i}`,
+      x: 40 + (i % 5) * 230, y: 340 + Math.floor(i / 5) * 260,
+      params: { fn: "switch", led: true, longMs: 650 },
+      objects: [
+        { id: `${id}ocommand`, key: "command", name: "Krótkie: przełączanie", dpt: "1.001", direction: "send", gas: [own], state: 0 },
+        { id: `${id}oled`, key: "led", name: "Status 1-bitowy diody", dpt: "1.001", direction: "receive", gas: [previous], state: 0 },
+      ],
+      ...common,
+    });
+  }
+  for (let n = devices.length + 1; n <= DEVICES; ++n) {
+    const i = n - 23;
+    devices.push({
+      id: `d${n}`, type: "temperature", name: `Czujnik temperatury ${i + 1}`, ia: `1.1.${40 + i}`,
+      x: 40 + (i % 8) * 220, y: 1500 + Math.floor(i / 8) * 200,
+      params: { temperature: 21.5 },
+      objects: [{ id: `d${n}otemperature`, key: "temperature", name: "Wartość temperatury", dpt: "9.001", direction: "send", gas: [], state: 0 }],
+      ...common,
+    });
+  }
+  // One chain from the supply through the push-buttons and then the sensors: one line.
+  const connections: Array<[string, string]> = [];
+  for (let n = 2; n < DEVICES; ++n) connections.push([`d${n}`, `d${n + 1}`]);
+  return JSON.stringify({
+    format: "MFKNX",
+    version: 1,
+    savedAt: new Date().toISOString(),
+    groups,
+    connections,
+    devices,
+    background: { kind: "grid" },
+    busRoutes: {},
+    couplerPorts: {},
+    junctionSlots: {},
+    installation230: {
+      version: 5,
+      cables: [{ id: "pc1", a: { deviceId: "d1", port: "MAIN" }, b: { deviceId: "d2", port: "IN" }, points: [], cableType: "3x1.5-LNPE", cores: "L,N,PE" }],
+      seq: 1,
+    },
+    simulator: "KNX + okablowanie zasilające 230 V",
+    velVersion: "1.7.14",
+    visualLayout176: { technicalTransparency: 0, graphicalTransparency: 0 },
+  });
+}
