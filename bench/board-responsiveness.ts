@@ -7,14 +7,10 @@
 //   twenty push-buttons pressed at once: no animation frame longer than 33 ms
 // Work is the click's handler plus the render it leads to, wherever that render runs (in the
 // handler or in the next frame); the wait for the frame itself is not counted.
-import { mkdtempSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-
 import type { Page } from "playwright-core";
 
 import { openBoard } from "../tests/support/board_session.ts";
-import { pushButtonLine } from "./projects.ts";
+import { pressAllAtOnce } from "./projects.ts";
 
 const DEVICES = 200;
 const SELECTS = 30;
@@ -147,40 +143,8 @@ async function editing(page: Page): Promise<void> {
   console.log(`    of which the move handler: median ${ms(quantile(handler, 0.5))}, worst ${ms(sorted(handler).at(-1) ?? NaN)}`);
 }
 
-
 async function twentyPresses(page: Page): Promise<void> {
-  const file = join(mkdtempSync(join(tmpdir(), "knxlab-bench-")), "bench.mfknx");
-  writeFileSync(file, pushButtonLine(SENDERS, DEVICES));
-  await page.setInputFiles("#projectFile", file);
-  await page.waitForFunction((n) => document.querySelectorAll(".device").length === n, DEVICES, { timeout: 20000 });
-  if (await page.locator("#decisionDialog").isVisible()) await page.click("#decisionConfirm");
-  await page.click('[data-stage="run"]');
-  const result = (await page.evaluate(`(async () => {
-    const frames = [];
-    let last = performance.now();
-    let running = true;
-    const sample = (now) => { frames.push(now - last); last = now; if (running) requestAnimationFrame(sample); };
-    requestAnimationFrame(sample);
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    frames.length = 0;
-    const sides = [...document.querySelectorAll('.device[data-type="switch1"] [data-rocker][data-side="up"]')].slice(0, ${SENDERS});
-    const began = performance.now();
-    for (const side of sides) {
-      side.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true, button: 0 }));
-      window.dispatchEvent(new PointerEvent("pointerup", { bubbles: true, button: 0 }));
-    }
-    const pressing = performance.now() - began;
-    const inFlight = () => document.querySelectorAll("#telegramLayer circle").length / 5;
-    let most = 0;
-    const started = performance.now();
-    while (performance.now() - started < 5000) {
-      most = Math.max(most, inFlight());
-      await new Promise((resolve) => setTimeout(resolve, 50));
-      if (most > 0 && inFlight() === 0) break;
-    }
-    running = false;
-    return { frames, most, pressing };
-  })()`)) as { frames: number[]; most: number; pressing: number };
+  const result = await pressAllAtOnce(page, SENDERS, DEVICES, 5000);
   console.log(`board of ${DEVICES} devices on one line, ${SENDERS} push-buttons pressed at once (${result.most} flights at the peak):`);
   console.log(`  the presses' own task: ${ms(result.pressing)}`);
   report("animation frame interval while they fly", result.frames, 33, "worst");

@@ -1,4 +1,10 @@
-// Projects the board benchmarks open, written as the page's own project files would be.
+// Projects the board benchmarks open, written as the page's own project files would be, and
+// the measurement of many push-buttons pressed at once on one of them.
+import { mkdtempSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import type { Page } from "playwright-core";
 
 // A line of DEVICES bus devices fed by one supply: SENDERS push-buttons, each switching the status LED
 // of the next one on its own group address, and filler sensors to make the board big.
@@ -57,4 +63,51 @@ export function pushButtonLine(SENDERS: number, DEVICES: number): string {
     velVersion: "1.7.14",
     visualLayout176: { technicalTransparency: 0, graphicalTransparency: 0 },
   });
+}
+
+export interface PressResult {
+  frames: number[]; // animation frame intervals while the telegrams fly, in ms
+  most: number; // telegrams drawn in flight at the peak
+  pressing: number; // the task that presses every button, in ms
+}
+
+// Opens the push-button line in `page`, goes to the run stage and presses the upper side of
+// `senders` push-buttons in one task, then records every animation frame until the telegrams
+// have landed (at most `limitMs`).
+export async function pressAllAtOnce(page: Page, senders: number, devices: number, limitMs: number): Promise<PressResult> {
+  const file = join(mkdtempSync(join(tmpdir(), "knxlab-bench-")), "bench.mfknx");
+  writeFileSync(file, pushButtonLine(senders, devices));
+  await page.setInputFiles("#projectFile", file);
+  await page.waitForFunction((n) => document.querySelectorAll(".device").length === n, devices, { timeout: 20000 });
+  // A topology or placement notice may greet the opened project.
+  if (await page.locator("#decisionDialog").isVisible()) await page.click("#decisionConfirm");
+  await page.click('[data-stage="run"]');
+  // Written as text: the test runner's transform would wrap named functions in helpers that do
+  // not exist inside the page.
+  return (await page.evaluate(`(async () => {
+    const frames = [];
+    let last = performance.now();
+    let running = true;
+    const sample = (now) => { frames.push(now - last); last = now; if (running) requestAnimationFrame(sample); };
+    requestAnimationFrame(sample);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    frames.length = 0;
+    const sides = [...document.querySelectorAll('.device[data-type="switch1"] [data-rocker][data-side="up"]')].slice(0, ${senders});
+    const began = performance.now();
+    for (const side of sides) {
+      side.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true, button: 0 }));
+      window.dispatchEvent(new PointerEvent("pointerup", { bubbles: true, button: 0 }));
+    }
+    const pressing = performance.now() - began;
+    const inFlight = () => document.querySelectorAll("#telegramLayer circle").length / 5;
+    let most = 0;
+    const started = performance.now();
+    while (performance.now() - started < ${limitMs}) {
+      most = Math.max(most, inFlight());
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      if (most > 0 && inFlight() === 0) break;
+    }
+    running = false;
+    return { frames, most, pressing };
+  })()`)) as PressResult;
 }
