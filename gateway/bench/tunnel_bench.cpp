@@ -40,6 +40,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/child_process.h"
+#include "support/udp_peer.h"
 
 namespace {
 
@@ -123,15 +124,9 @@ struct Incoming {
 // requests, and every request of the server acknowledged at once.
 class Tunnel {
  public:
-  Tunnel() {
-    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    socklen_t length = sizeof local;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length);
-    port_ = ntohs(local.sin_port);
+  // The socket on 127.0.0.1 is the tests' tool socket, with kernel receive times and room for
+  // a flood.
+  Tunnel() : fd_(socket_.descriptor()), port_(socket_.port()) {
     const int on = 1;
     setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     const int buffer = 4 << 20;
@@ -139,7 +134,6 @@ class Tunnel {
   }
   ~Tunnel() {
     if (connected_) disconnect();
-    close(fd_);
   }
   Tunnel(const Tunnel&) = delete;
   Tunnel& operator=(const Tunnel&) = delete;
@@ -293,6 +287,7 @@ class Tunnel {
     return true;
   }
 
+  testing_support::UdpPeer socket_;
   int fd_ = -1;
   std::uint16_t port_ = 0;
   std::uint16_t dataPort_ = 0;

@@ -5,7 +5,7 @@ import type { Device, GroupObject } from "../model/device.ts";
 import type { Installation } from "../model/installation.ts";
 import type { StageId } from "../model/stages.ts";
 import { allows } from "../model/stage_rules.ts";
-import { isMainsType, typeInfo } from "../model/catalogue.ts";
+import { carriesIndividualAddress, isBusDevice, typeInfo } from "../model/catalogue.ts";
 import { sameDptSize } from "../model/dpt_catalog.ts";
 import { esc } from "./dom.ts";
 import { drawnWidth, isMountedApparatus } from "./mains/box_sizes.ts";
@@ -40,11 +40,6 @@ export interface BoxContext {
 
 const POPOVER_WIDTH = 270;
 
-// Types whose box has no bus terminal.
-function hasBusTerminal(type: string): boolean {
-  return !isMainsType(type) && type !== "textLabel";
-}
-
 export function deviceScale(device: Device): number {
   const scale = device.scale;
   if (typeof scale !== "number" || !Number.isFinite(scale)) return 1;
@@ -62,8 +57,8 @@ export function showsConfiguration(device: Device, context: BoxContext): boolean
 
 function subtitle(device: Device, T: BoxContext["T"]): string {
   if (device.type === "power") return T("Zasilanie magistrali");
-  // 230 V equipment and labels carry no individual address.
-  if (isMainsType(device.type) || device.type === "textLabel") return "";
+  // 230 V equipment and labels are not on the bus and carry no individual address.
+  if (!isBusDevice(device.type)) return "";
   return device.ia || T("wpisz adres poniżej");
 }
 
@@ -121,15 +116,9 @@ function objectList(device: Device, context: BoxContext): string {
   return rows.join("");
 }
 
-// Devices without an individual address or objects: the supply, junctions, labels and the
-// whole 230 V layer.
-function hasConfiguration(type: string): boolean {
-  return type !== "power" && type !== "junction" && type !== "textLabel" && !isMainsType(type);
-}
-
 function configuration(device: Device, context: BoxContext): string {
   const { T } = context;
-  if (!hasConfiguration(device.type)) return "";
+  if (!carriesIndividualAddress(device.type)) return "";
   const addressing = allows(context.step, "addressing") ? "" : " disabled";
   const paramsLocked = allows(context.step, "editParams") ? "" : " disabled";
   let html =
@@ -206,14 +195,14 @@ export function deviceBoxHtml(device: Device, context: BoxContext): string {
   if (context.selected === device.id) classes.push("selected");
   if (context.multiSelection.has(device.id) && context.selected !== device.id) classes.push("multiSelected");
   if (device.paramsOpen && context.step === "params") classes.push("popoverOpen");
-  if (context.anyBusWire && hasBusTerminal(device.type) && !context.liveIds.has(device.id)) {
+  if (context.anyBusWire && isBusDevice(device.type) && !context.liveIds.has(device.id)) {
     classes.push("disconnected");
   }
   const showConfig = showsConfiguration(device, context);
   if (!showConfig) classes.push("compact");
   if (farFromView(device, context.nearView)) classes.push("offscreen");
 
-  const programming = !hasConfiguration(device.type)
+  const programming = !carriesIndividualAddress(device.type)
     ? ""
     : `<button type="button" class="progButton${device.program ? " on" : ""}" data-action="program" title="Prog"${
         allows(context.step, "addressing") ? "" : " disabled"
@@ -228,7 +217,7 @@ export function deviceBoxHtml(device: Device, context: BoxContext): string {
   const mounted = isMountedApparatus(device);
   const terminalMarkup = view.terminalsHtml
     ? view.terminalsHtml(device, viewContext(context))
-    : hasBusTerminal(device.type)
+    : isBusDevice(device.type)
       ? `<span class="busTerminal" data-terminal="bus" title="${esc(T("Zacisk magistralny KNX"))}"></span>`
       : "";
   // The row runs: 230 V inputs, bus terminals, 230 V outputs.
@@ -252,7 +241,7 @@ export function deviceBoxHtml(device: Device, context: BoxContext): string {
   }
   if (mounted) {
     // Its configuration floats under the module while it is being edited.
-    const editing = showConfig && hasConfiguration(device.type) && (context.selected === device.id || (context.expandAll && allows(context.step, "expandAll")));
+    const editing = showConfig && carriesIndividualAddress(device.type) && (context.selected === device.id || (context.expandAll && allows(context.step, "expandAll")));
     return (
       frame +
       mountedKnxCard(context.installation, device, T, programming) +

@@ -3,7 +3,7 @@
 // the route being drawn, and in the address stage the function wires between linked objects.
 import { busFedIds } from "../../model/bus_live.ts";
 import { POWER_HOOKS } from "../../devices/type_lookups.ts";
-import { isMainsType } from "../../model/catalogue.ts";
+import { isBusDevice } from "../../model/catalogue.ts";
 import { roundedBus } from "../../model/wire_geometry.ts";
 import type { Point } from "../../model/installation.ts";
 import { editor, installation, view } from "../context.ts";
@@ -31,11 +31,7 @@ let busFault = false;
 
 export function updateBusFault(): void {
   const fed = busFedIds(installation, POWER_HOOKS);
-  busFault = installation.devices.some((d) => hasBusTerminal(d.type) && !fed.has(d.id));
-}
-
-function hasBusTerminal(type: string): boolean {
-  return !isMainsType(type) && type !== "textLabel";
+  busFault = installation.devices.some((d) => isBusDevice(d.type) && !fed.has(d.id));
 }
 
 function functionWires(): string {

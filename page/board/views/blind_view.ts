@@ -13,6 +13,7 @@ import { BLIND4_CHANNELS, blind4ChannelViews, blindView as blindCover, type Cove
 import { isOn, textOr } from "../../devices/types/param_values.ts";
 import { esc } from "../dom.ts";
 import { checkField, formNote, numberField, selectField, textField, type Choice } from "./param_fields.ts";
+import { module4Face } from "./module4_face.ts";
 import type { DeviceView, ViewContext } from "./view.ts";
 
 type Translate = ViewContext["T"];
@@ -187,11 +188,7 @@ function blind4Face(device: Device, { T, installation }: ViewContext): string {
   const cells = blind4ChannelViews(device)
     .map((view, i) => channelCell(device, i + 1, view, T))
     .join("");
-  return (
-    `<div class="faceBlind4"><div class="blind4Head"><span class="blind4Name">BLIND 4</span>` +
-    `<span class="blind4Mains${fed ? " ok" : ""}">${esc(fed ? "230 V OK" : T("BRAK 230 V"))}</span></div>` +
-    `<div class="blind4Cells">${cells}</div></div>`
-  );
+  return module4Face("BLIND 4", fed, "blind4Cells", cells, T);
 }
 
 const BLIND4_RESTORE: readonly Choice[] = [

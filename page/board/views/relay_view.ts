@@ -7,6 +7,7 @@ import { RELAY4_CHANNELS, relay4Outputs, relayOutput } from "../../devices/types
 import { isOn, textOr } from "../../devices/types/param_values.ts";
 import { esc } from "../dom.ts";
 import { checkField, formNote, selectField, textField, type Choice } from "./param_fields.ts";
+import { module4Face } from "./module4_face.ts";
 import type { DeviceView, ViewContext } from "./view.ts";
 
 // The bulb of a relay's or dimmer's face; `glow` 0–1 is how bright it burns.
@@ -77,11 +78,7 @@ function relay4Face(device: Device, { T, installation }: ViewContext): string {
         `<span class="relayCellLed"></span><span class="relayCellState">${on ? "ON" : "OFF"}</span></div>`,
     )
     .join("");
-  return (
-    `<div class="faceRelay4"><div class="relay4Head"><span class="relay4Name">KNX RELAY 4</span>` +
-    `<span class="relay4Mains${fed ? " ok" : ""}">${esc(fed ? "230 V OK" : T("BRAK 230 V"))}</span></div>` +
-    `<div class="relay4Cells">${cells}</div></div>`
-  );
+  return module4Face("KNX RELAY 4", fed, "relay4Cells", cells, T);
 }
 
 const RELAY4_RESTORE: readonly Choice[] = [
