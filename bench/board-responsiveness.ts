@@ -2,7 +2,7 @@
 // against the real host. Run with `make bench` (inside a private network namespace).
 //   selecting a device: main-thread work (handler and render) median < 8 ms
 //   adding one device: median < 10 ms
-//   a stage change that rebuilds every box: median < 80 ms
+//   a stage change that changes or rebuilds every box: median < 80 ms
 //   dragging a device: from the pointer event to the next painted frame, median < 16 ms
 //   twenty push-buttons pressed at once: no animation frame longer than 33 ms
 // Work is the click's handler plus the render it leads to, wherever that render runs (in the
@@ -110,12 +110,20 @@ async function editing(page: Page): Promise<void> {
   for (let i = 0; i < ADDS; ++i) adds.push(await clickWork(page, '[data-palette-type="relay1"]', 0));
   report("adding one device (palette click, render)", adds, 10);
 
-  // The power230 stage shows every box's inline block, the devices stage hides it again.
+  // The power230 stage unfolds every box's inline block, the devices stage folds it again:
+  // every box changes.
   const stages: number[] = [];
   for (let i = 0; i < STAGE_CHANGES; ++i) {
     stages.push(await clickWork(page, `[data-stage="${i % 2 ? "devices" : "power230"}"]`, 0));
   }
-  report("stage change rebuilding every box", stages, 80);
+  report("stage change, every box changes (devices <-> 230 V)", stages, 80);
+  // Addressing unlocks every programming button and address field.
+  await page.click('[data-stage="params"]');
+  const rebuilds: number[] = [];
+  for (let i = 0; i < STAGE_CHANGES; ++i) {
+    rebuilds.push(await clickWork(page, `[data-stage="${i % 2 ? "params" : "address"}"]`, 0));
+  }
+  report("stage change, every box changes (params <-> address)", rebuilds, 80);
 
   // Dragging with the bus drawn: every bus device chained by the automatic connection.
   await page.click('[data-stage="bus"]');

@@ -10,7 +10,8 @@ const out = process.argv[2] ?? join(root, "build/page/index.html");
 
 const common = {
   bundle: true,
-  minify: true,
+  // KNXLAB_PAGE_READABLE=1 keeps names, for reading profiles.
+  minify: process.env.KNXLAB_PAGE_READABLE !== "1",
   write: false,
   legalComments: "none",
   loader: { ".png": "dataurl", ".jpg": "dataurl", ".svg": "dataurl", ".woff2": "dataurl" },

@@ -8,7 +8,7 @@ import { isStageId } from "../model/stages.ts";
 import { completeCouplerSides } from "../model/topology.ts";
 import { clock, editor, installation, setClock, view } from "./context.ts";
 import { startBrowserClock } from "./browser_clock.ts";
-import { installBoxGeometry } from "./box_geometry.ts";
+import { installBoxGeometry, onBoxesResized } from "./box_geometry.ts";
 import { installBusTools } from "./bus/bus_tools.ts";
 import { installMains } from "./mains/install.ts";
 import { installBusMonitor } from "./bus_monitor.ts";
@@ -155,6 +155,12 @@ export function startBoard(): void {
     syncScaleField();
     refreshStageNav();
     applyStagePolicy();
+  });
+  // Boxes laid out at a new size: the board's extent and the wires to them follow before the
+  // frame is painted.
+  onBoxesResized(() => {
+    resizeBoard();
+    redrawWires();
   });
   // The board always fills its viewport, also when the header or the monitor change the
   // viewport's size without a window resize.

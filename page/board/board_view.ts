@@ -2,7 +2,7 @@
 // never shrinks below the viewport.
 import type { BoardSize } from "../model/placement.ts";
 import { typeInfo } from "../model/catalogue.ts";
-import { boxElement, boxSize } from "./box_geometry.ts";
+import { boxElement, knownBoxSize } from "./box_geometry.ts";
 import { installation, view } from "./context.ts";
 import { deviceScale } from "./device_box.ts";
 import { byId } from "./dom.ts";
@@ -52,7 +52,9 @@ export function boardExtent(): BoardSize {
   const wireSpace = 9 * installation.connections.length;
   for (const device of installation.devices) {
     const box = boxElement(device.id);
-    const size = box ? boxSize(box) : null;
+    // A box not laid out yet counts with its catalogue width; its measured size follows
+    // before the frame is painted (see onBoxesResized).
+    const size = box ? knownBoxSize(box) : null;
     const boxWidth = size?.width || typeInfo(device.type).width;
     const boxHeight = size?.height || 300;
     const scale = deviceScale(device);

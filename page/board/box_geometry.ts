@@ -18,7 +18,15 @@ interface Measured {
   epoch: number;
   found: Map<string, Element | null>;
   rects: Map<Element, BoardRect | null>; // relative to the box's corner, board units
-  size: { width: number; height: number } | null;
+}
+
+// A box's layout size, kept apart from the other measurements: when those are forgotten the
+// size stays known, as the last one laid out, until the browser reports a new one.
+interface Size {
+  width: number;
+  height: number;
+  epoch: number; // the measurement epoch it was taken in; older means it may be out of date
+  fresh: boolean; // taken since the box last changed
 }
 
 // The box of each device on the board, kept by the render cycle that writes them.
@@ -33,16 +41,58 @@ export function boardBoxes(): ReadonlyMap<string, HTMLElement> {
 }
 
 export function setBoxElement(deviceId: string, box: HTMLElement | null): void {
-  if (box) boxes.set(deviceId, box);
-  else boxes.delete(deviceId);
+  const before = boxes.get(deviceId);
+  if (before === box) return;
+  if (before) sizeWatch?.unobserve(before);
+  if (box) {
+    boxes.set(deviceId, box);
+    watchSize(box);
+  } else {
+    boxes.delete(deviceId);
+  }
+}
+
+// The browser tells each box's size once it has laid the box out (after layout, before the
+// frame is painted): a render writes boxes without laying the page out in the middle of its
+// work, and whatever depends on the sizes (the board's extent, the wires) follows in the same
+// frame.
+let sizeWatch: ResizeObserver | null = null;
+let onResized: () => void = () => {};
+
+export function onBoxesResized(callback: () => void): void {
+  onResized = callback;
+}
+
+function watchSize(box: HTMLElement): void {
+  if (typeof ResizeObserver === "undefined") return;
+  sizeWatch ??= new ResizeObserver((entries) => {
+    let changed = false;
+    for (const { target } of entries) {
+      const element = target as HTMLElement;
+      if (!element.isConnected) continue;
+      const width = element.offsetWidth;
+      const height = element.offsetHeight;
+      const before = sizes.get(element);
+      sizes.set(element, { width, height, epoch, fresh: true });
+      if (before?.width === width && before.height === height) continue;
+      if (before) measured.get(element)?.rects.clear(); // a box of a new size has its parts elsewhere
+      changed = true;
+    }
+    if (changed) onResized();
+  });
+  sizeWatch.observe(box);
 }
 
 const measured = new WeakMap<HTMLElement, Measured>();
+const sizes = new WeakMap<HTMLElement, Size>();
 // Raised when every measurement may be off at once (the layout of the page changed).
 let epoch = 0;
 
 export function forgetMeasurements(box: HTMLElement | null | undefined): void {
-  if (box) measured.delete(box);
+  if (!box) return;
+  measured.delete(box);
+  const size = sizes.get(box);
+  if (size) size.fresh = false;
 }
 
 export function forgetAllMeasurements(): void {
@@ -52,7 +102,7 @@ export function forgetAllMeasurements(): void {
 function entry(box: HTMLElement): Measured {
   let known = measured.get(box);
   if (!known || known.zoom !== view.zoom || known.epoch !== epoch) {
-    known = { zoom: view.zoom, epoch, found: new Map(), rects: new Map(), size: null };
+    known = { zoom: view.zoom, epoch, found: new Map(), rects: new Map() };
     measured.set(box, known);
   }
   return known;
@@ -123,11 +173,20 @@ export function rectInBoard(box: HTMLElement, element: Element): BoardRect | nul
   return { left: corner.x + relative.left, top: corner.y + relative.top, width: relative.width, height: relative.height };
 }
 
-// The box's unscaled layout size (offsetWidth and offsetHeight).
+// The box's size as last laid out, without laying the page out now (null before its first
+// layout). A box changed since is reported again by the browser when its size moved.
+export function knownBoxSize(box: HTMLElement): { width: number; height: number } | null {
+  return sizes.get(box) ?? null;
+}
+
+// The box's unscaled layout size (offsetWidth and offsetHeight), as it is now.
 export function boxSize(box: HTMLElement): { width: number; height: number } {
-  const known = entry(box);
-  known.size ??= { width: box.offsetWidth, height: box.offsetHeight };
-  return known.size;
+  let size = sizes.get(box);
+  if (!size || !size.fresh || size.epoch !== epoch) {
+    size = { width: box.offsetWidth, height: box.offsetHeight, epoch, fresh: true };
+    sizes.set(box, size);
+  }
+  return size;
 }
 
 // A far card laid out for the first time (scrolled into view) takes its real size.

@@ -90,10 +90,11 @@ function addressButtons(object: GroupObject, index: number, T: BoxContext["T"]):
 }
 
 // Objects with their addresses. Linking and ordering addresses belongs to the address stage,
-// so only there do the chooser and the order/remove controls appear.
-function objectList(device: Device, context: BoxContext): string {
+// so only there, and only in an unfolded box, do the chooser and the order/remove controls
+// appear (a folded box would carry a hidden chooser of every group for each object).
+function objectList(device: Device, context: BoxContext, shown: boolean): string {
   const { T } = context;
-  const editing = allows(context.step, "addressing");
+  const editing = shown && allows(context.step, "addressing");
   const rows = device.objects.map((object) => {
     const direction = object.direction === "send" ? "WYJŚCIE" : "WEJŚCIE";
     const addresses = object.gas.length
@@ -116,11 +117,13 @@ function objectList(device: Device, context: BoxContext): string {
   return rows.join("");
 }
 
-function configuration(device: Device, context: BoxContext): string {
+function configuration(device: Device, context: BoxContext, shown: boolean): string {
   const { T } = context;
   if (!carriesIndividualAddress(device.type)) return "";
-  const addressing = allows(context.step, "addressing") ? "" : " disabled";
-  const paramsLocked = allows(context.step, "editParams") ? "" : " disabled";
+  // Which stage unlocks a control is named on it; the render applies the stage's locks (see
+  // lockControls), so the markup is the same in every stage.
+  const addressing = ` data-lock="addressing"`;
+  const paramsLocked = ` data-lock="editParams"`;
   let html =
     `<div class="deviceConfig">` +
     `<label class="iaField"><span>${esc(T("Adres indywidualny"))}</span>` +
@@ -129,7 +132,7 @@ function configuration(device: Device, context: BoxContext): string {
     html +=
       `<button type="button" class="paramsButton" data-action="toggleParams"${paramsLocked}>⚙ ${esc(T("PARAMETRY"))}</button>` +
       `<div class="objectsCaption">${esc(T("OBIEKTY KOMUNIKACYJNE"))}</div>` +
-      `<div class="objectList">${objectList(device, context)}</div>`;
+      `<div class="objectList">${objectList(device, context, shown)}</div>`;
   }
   return `${html}</div>`;
 }
@@ -204,9 +207,7 @@ export function deviceBoxHtml(device: Device, context: BoxContext): string {
 
   const programming = !carriesIndividualAddress(device.type)
     ? ""
-    : `<button type="button" class="progButton${device.program ? " on" : ""}" data-action="program" title="Prog"${
-        allows(context.step, "addressing") ? "" : " disabled"
-      }></button>`;
+    : `<button type="button" class="progButton${device.program ? " on" : ""}" data-action="program" title="Prog" data-lock="addressing"></button>`;
   const head =
     `<div class="deviceHead" data-grip="head"><span class="deviceIcon">${esc(info.icon)}</span>` +
     `<div class="deviceTitles"><div class="deviceName">${esc(T(device.name))}</div>` +
@@ -221,7 +222,7 @@ export function deviceBoxHtml(device: Device, context: BoxContext): string {
       ? `<span class="busTerminal" data-terminal="bus" title="${esc(T("Zacisk magistralny KNX"))}"></span>`
       : "";
   // The row runs: 230 V inputs, bus terminals, 230 V outputs.
-  const ports = portsHtml(device, T, context.step, mounted);
+  const ports = portsHtml(device, T, mounted);
   const terminals =
     terminalMarkup || ports.inputs || ports.outputs
       ? `<div class="terminalRow">${ports.inputs}${terminalMarkup}${ports.outputs}${ports.note}</div>`
@@ -245,7 +246,7 @@ export function deviceBoxHtml(device: Device, context: BoxContext): string {
     return (
       frame +
       mountedKnxCard(context.installation, device, T, programming) +
-      (editing ? `<div class="mountedConfig">${configuration(device, context)}</div>${popover(device, context)}` : "") +
+      (editing ? `<div class="mountedConfig">${configuration(device, context, showConfig)}</div>${popover(device, context)}` : "") +
       `${terminals}${grip}</div>`
     );
   }
@@ -253,7 +254,9 @@ export function deviceBoxHtml(device: Device, context: BoxContext): string {
     frame +
     `<button type="button" class="deviceDelete" hidden>×</button>` +
     `<div class="deviceCard">${head}` +
-    `<div class="deviceBody"><div class="deviceFace">${face}</div>${showConfig ? configuration(device, context) : ""}</div></div>` +
+    // The configuration is in the markup in every stage and folds away by the box's class:
+    // stages that differ only in folding it do not rebuild the boxes.
+    `<div class="deviceBody"><div class="deviceFace">${face}</div>${configuration(device, context, showConfig)}</div></div>` +
     `${showConfig ? popover(device, context) : ""}${terminals}${grip}</div>`
   );
 }

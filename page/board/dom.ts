@@ -17,6 +17,12 @@ export function byId<T extends HTMLElement = HTMLElement>(id: string): T {
   return element as T;
 }
 
+// Writes a text only when it differs: writing even the same text replaces the text node and
+// sends the page through layout again, and the status texts are written on every render.
+export function setText(element: Element, text: string): void {
+  if (element.textContent !== text) element.textContent = text;
+}
+
 // The nearest device box around an event target, with its device id.
 export function deviceBoxOf(target: EventTarget | null): HTMLElement | null {
   return target instanceof Element ? target.closest<HTMLElement>(".device[data-device-id]") : null;

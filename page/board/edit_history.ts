@@ -5,7 +5,7 @@
 import { editableProjectText } from "../model/project_document.ts";
 import { T } from "../services/i18n.ts";
 import { clock, installation } from "./context.ts";
-import { byId, isTextEntry } from "./dom.ts";
+import { byId, isTextEntry, setText } from "./dom.ts";
 import { onEdit } from "./edits.ts";
 import { HistorySteps } from "./history_steps.ts";
 import { flushRender } from "./render.ts";
@@ -89,7 +89,7 @@ export function updateEditorStatus(current?: string): void {
   const label = document.getElementById("projectSaveState");
   if (!label) return;
   const dirty = isProjectDirty(current);
-  label.textContent = T(dirty ? "Niezapisane zmiany" : "Projekt zapisany");
+  setText(label, T(dirty ? "Niezapisane zmiany" : "Projekt zapisany"));
   label.classList.toggle("dirty", dirty);
 }
 

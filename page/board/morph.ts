@@ -22,7 +22,7 @@ export function morph(from: Element, to: Element): void {
   for (let i = shared; i < toChildren.length; ++i) from.append(toChildren[i]!.cloneNode(true));
 }
 
-function syncAttributes(from: Element, to: Element): void {
+export function syncAttributes(from: Element, to: Element): void {
   for (const { name } of Array.from(from.attributes)) {
     if (!to.hasAttribute(name)) from.removeAttribute(name);
   }

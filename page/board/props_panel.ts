@@ -1,6 +1,6 @@
 // The properties panel on the right: its frame per stage and the project progress checklist.
 import { countsAsConnected } from "../model/bus_live.ts";
-import { liveDeviceIds } from "./render.ts";
+import { liveDeviceIds } from "./live_now.ts";
 import { deviceById } from "../model/installation.ts";
 import { carriesGroupObjects, carriesIndividualAddress } from "../model/catalogue.ts";
 import { T } from "../services/i18n.ts";

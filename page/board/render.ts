@@ -5,19 +5,17 @@
 // devices by id and a box's markup is built only when what it shows changed, so adding or
 // deleting a device inserts or removes that box alone. All markup that is built is built
 // first; if any device fails to render, the board stays exactly as it was.
-import { busLiveIds } from "../model/bus_live.ts";
-import { POWER_HOOKS } from "../devices/type_lookups.ts";
 import type { Device } from "../model/device.ts";
 import type { Installation } from "../model/installation.ts";
-import { mainsFingerprint } from "../model/power_flow.ts";
-import { busGraph, type BusGraph } from "../model/topology.ts";
 import { getLanguage, T } from "../services/i18n.ts";
 import { viewportMetrics } from "./board_view.ts";
-import { boxSize, forgetAllMeasurements, forgetMeasurements, setBoxElement } from "./box_geometry.ts";
+import { forgetAllMeasurements, forgetMeasurements, setBoxElement } from "./box_geometry.ts";
 import { clock, editor, installation, view } from "./context.ts";
 import { boxStateKey, deviceBoxHtml, type BoxContext } from "./device_box.ts";
 import { byId, esc } from "./dom.ts";
-import { morph } from "./morph.ts";
+import { morph, syncAttributes } from "./morph.ts";
+import { allows, type StageOperation } from "../model/stage_rules.ts";
+import { liveDeviceIds, withSteadyMains } from "./live_now.ts";
 import { RenderSchedule } from "./render_schedule.ts";
 import { boardNotice } from "./board_notice.ts";
 
@@ -69,7 +67,7 @@ function draw(): boolean {
   performance.mark("knx-render-start");
   try {
     for (const hook of beforeBoxes) hook();
-    renderBoxes();
+    withSteadyMains(renderBoxes);
   } finally {
     performance.measure("knx-render", "knx-render-start");
   }
@@ -94,17 +92,6 @@ function nearView(): BoxContext["nearView"] {
   const left = viewport.left / zoom;
   const top = viewport.top / zoom;
   return { left: left - width / 4, top: top - height / 4, right: left + 1.25 * width, bottom: top + 1.25 * height };
-}
-
-// Which devices are live on the bus, worked out once per state of the bus and the mains and
-// shared by everything that asks (boxes, header, checklist, every telegram of a burst).
-let live: { graph: BusGraph; mains: string; ids: Set<string> } | null = null;
-
-export function liveDeviceIds(): Set<string> {
-  const graph = busGraph(installation);
-  const mains = mainsFingerprint(installation, POWER_HOOKS);
-  if (live?.graph !== graph || live.mains !== mains) live = { graph, mains, ids: busLiveIds(installation, POWER_HOOKS) };
-  return live.ids;
 }
 
 function boxContext(): Omit<BoxContext, "zIndex" | "installation"> {
@@ -237,19 +224,24 @@ function renderBoxes(): void {
   // The stage goes on the page before the boxes are written and measured: its style rules
   // show and hide parts of boxes whose markup did not change, and set afterwards it would
   // send every box through style and layout a second time.
-  if (document.body.dataset.currentStage !== editor.step) {
+  const layer = byId("deviceLayer");
+  const stageChanged = document.body.dataset.currentStage !== editor.step;
+  if (stageChanged) {
     document.body.dataset.currentStage = editor.step;
     forgetAllMeasurements();
   }
-  writeBoxes(byId("deviceLayer"), plan, revision);
+  writeBoxes(layer, plan, revision);
+  if (stageChanged) lockControls(layer);
   byId("emptyHint").hidden = installation.devices.length > 0 || installation.background.kind !== "grid";
   for (const hook of afterBoxes) hook();
 }
 
 // Puts the boxes on the board in list order, touching only what changed: a box whose markup
 // is unchanged is left alone, a changed box is brought in line in place (see morph.ts), a
-// new device's box is inserted and a deleted device's box removed. When most boxes change (a
-// stage change) the layer is written in one parse, which is cheaper than many small changes.
+// new device's box is inserted and a deleted device's box removed. A stage change mostly
+// changes attributes (folding, locks), so even when every box changes, bringing them in line
+// costs the browser far less than new boxes would. A board of new boxes only is written in
+// one parse.
 function writeBoxes(layer: HTMLElement, plan: readonly Planned[], revision: (field: string) => number): void {
   const keep = new Set(plan.map((entry) => entry.device.id));
   for (const [id, record] of records) {
@@ -259,18 +251,18 @@ function writeBoxes(layer: HTMLElement, plan: readonly Planned[], revision: (fie
     setBoxElement(id, null);
   }
   const changed = plan.filter((entry) => entry.built && entry.built.html !== entry.record?.html);
-  const fresh = new Map<Planned, HTMLElement>();
-  if (changed.length > 0) {
-    const template = document.createElement("template");
-    template.innerHTML = changed.map((entry) => entry.built!.html).join("");
-    const elements = Array.from(template.content.children) as HTMLElement[];
-    changed.forEach((entry, k) => fresh.set(entry, elements[k]!));
-  }
-  const wholeLayer = changed.length > 0 && changed.length > plan.length / 2;
-  if (changed.length === plan.length && plan.length > 0) {
-    // Every box is new (a stage change): the layer takes them all in one write.
-    const boxes = plan.map((entry) => fresh.get(entry)!);
-    layer.replaceChildren(...boxes);
+  // A box whose content is unchanged and only its frame differs (selected, raised, moved) is
+  // brought in line by its frame's attributes alone: no parse of its content, no walk.
+  const frameOnly = new Set(changed.filter((entry) => entry.record && sameContent(entry.record.html, entry.built!.html)));
+  const rebuilt = changed.length - frameOnly.size;
+  const everyBox = plan.length > 0 && rebuilt === plan.length;
+  if (everyBox) {
+    // Every box is new or changed within (a board drawn for the first time, a project
+    // opened, the language changed): the layer is parsed in place in one write, which spares
+    // moving thousands of parsed nodes over from a template.
+    layer.innerHTML = plan.map((entry) => entry.built!.html).join("");
+    lockControls(layer);
+    const boxes = Array.from(layer.children) as HTMLElement[];
     plan.forEach((entry, k) => {
       const built = entry.built!;
       const reads = new Map<string, number>();
@@ -278,10 +270,19 @@ function writeBoxes(layer: HTMLElement, plan: readonly Planned[], revision: (fie
       records.set(entry.device.id, { element: boxes[k]!, html: built.html, key: built.key, device: built.device, reads });
       setBoxElement(entry.device.id, boxes[k]!);
     });
-    for (const element of boxes) boxSize(element);
     return;
   }
-
+  const fresh = new Map<Planned, HTMLElement>();
+  if (changed.length > 0) {
+    const template = document.createElement("template");
+    template.innerHTML = changed
+      .map((entry) => (frameOnly.has(entry) ? `${frameTag(entry.built!.html)}</div>` : entry.built!.html))
+      .join("");
+    const elements = Array.from(template.content.children) as HTMLElement[];
+    changed.forEach((entry, k) => fresh.set(entry, elements[k]!));
+  }
+  // Most boxes changed within: new boxes cost less than walking every node.
+  const wholeLayer = rebuilt > plan.length / 2;
   const written: HTMLElement[] = [];
   let cursor = layer.firstElementChild;
   for (const entry of plan) {
@@ -290,9 +291,13 @@ function writeBoxes(layer: HTMLElement, plan: readonly Planned[], revision: (fie
     let element = entry.record?.element;
     const replacement = fresh.get(entry);
     if (replacement) {
-      if (element && !wholeLayer) {
+      if (element && frameOnly.has(entry)) {
+        syncAttributes(element, replacement);
+      } else if (element && !wholeLayer) {
         morph(element, replacement);
+        lockControls(element);
       } else {
+        lockControls(replacement);
         if (element) {
           if (cursor === element) cursor = replacement;
           element.replaceWith(replacement);
@@ -315,9 +320,26 @@ function writeBoxes(layer: HTMLElement, plan: readonly Planned[], revision: (fie
       layer.insertBefore(element, cursor);
     }
   }
-  // The written boxes are measured now, while they are all the page has changed: one layout,
-  // and the wires and the board's extent that follow read the measurements.
-  for (const element of written) boxSize(element);
+}
+
+// The controls a stage keeps locked are disabled; the others are enabled.
+function lockControls(root: ParentNode): void {
+  const step = editor.step;
+  for (const control of root.querySelectorAll<HTMLButtonElement | HTMLInputElement>("[data-lock]")) {
+    const locked = !allows(step, control.dataset.lock as StageOperation);
+    if (control.disabled !== locked) control.disabled = locked;
+  }
+}
+
+// A box's markup opens with its frame tag; attribute values are escaped, so the first ">" ends it.
+function frameTag(html: string): string {
+  return html.slice(0, html.indexOf(">") + 1);
+}
+
+function sameContent(before: string, after: string): boolean {
+  const a = before.indexOf(">");
+  const b = after.indexOf(">");
+  return a > 0 && b > 0 && before.length - a === after.length - b && before.endsWith(after.slice(b));
 }
 
 // The empty-board hint, built once.

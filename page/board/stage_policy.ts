@@ -92,7 +92,9 @@ export function applyStagePolicy(): void {
   refreshPaletteState();
   byId("expandAllField").hidden = !allows(step, "expandAll");
   byId("scaleField").hidden = !allows(step, "resizeDevices");
-  for (const bar of document.querySelectorAll<HTMLElement>("[data-tools-stage]")) {
-    bar.hidden = bar.dataset.toolsStage !== step;
+  // The stages' tool bars all stand in the tool strip.
+  for (const bar of byId("stageTools").querySelectorAll<HTMLElement>(":scope > [data-tools-stage]")) {
+    const hidden = bar.dataset.toolsStage !== step;
+    if (bar.hidden !== hidden) bar.hidden = hidden;
   }
 }

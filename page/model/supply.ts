@@ -30,14 +30,14 @@ export function passesFromInput(device: Device, port: string, hooks: PowerHooks)
 export const isMainsSource = (device: Device, port: string) => portDef(device.type, port)?.feeds === "source";
 
 class SupplyWalk {
-  private readonly devices: Map<string, Device>;
+  // Built on the first step over a cable: most ports asked about have none, and a board's
+  // supply check asks about every device.
+  private devices: Map<string, Device> | null = null;
 
   constructor(
     private readonly installation: Installation,
     private readonly hooks: PowerHooks,
-  ) {
-    this.devices = new Map(installation.devices.map((d) => [d.id, d]));
-  }
+  ) {}
 
   // A port is supplied when a cable ending at it has a powering port at its other end; a port
   // met again on the same path counts as not supplied, so cable loops end.
@@ -61,6 +61,7 @@ class SupplyWalk {
   provides(ref: PortRef, path: Set<string>): boolean {
     const key = refKey(ref);
     if (path.has(key)) return false;
+    this.devices ??= new Map(this.installation.devices.map((d) => [d.id, d]));
     const device = this.devices.get(ref.deviceId);
     if (!device) return false;
     if (isMainsSource(device, ref.port)) return true;

@@ -1,6 +1,7 @@
 // Making bus wires by clicking two terminals (in the bus stage), with or without a drawn
 // route, and the refusals that keep one bus segment on one line.
 import { busGraph } from "../../model/topology.ts";
+import { boxElement } from "../box_geometry.ts";
 import { deviceById, wireKey, type Connection } from "../../model/installation.ts";
 import { JUNCTION_CAPACITY, upkeepJunctionSlots, wiresAtJunction } from "../../model/junction_slots.ts";
 import { editor, installation } from "../context.ts";
@@ -84,13 +85,17 @@ export function clickTerminal(terminal: TerminalRef): void {
   runTopologyCheck();
 }
 
+// The terminal marked as the start of the connection being made (kept, so that every render
+// does not search the whole board for it).
+let marked: Element | null = null;
+
 function markConnecting(): void {
-  for (const element of document.querySelectorAll(".busTerminal.connecting")) element.classList.remove("connecting");
+  marked?.classList.remove("connecting");
+  marked = null;
   const start = busState.connectStart;
   if (!start) return;
-  const box = document.querySelector(`.device[data-device-id="${CSS.escape(start.deviceId)}"]`);
-  const terminal = box?.querySelector(start.side ? `[data-terminal="${start.side}"]` : "[data-terminal]");
-  terminal?.classList.add("connecting");
+  marked = boxElement(start.deviceId)?.querySelector(start.side ? `[data-terminal="${start.side}"]` : "[data-terminal]") ?? null;
+  marked?.classList.add("connecting");
 }
 
 // After every render the half-made connection's terminal is marked again.

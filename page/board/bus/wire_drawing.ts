@@ -1,13 +1,12 @@
 // Drawing the bus: every wire as one thick green line (yellow when selected, red and dashed
 // while some bus device lacks bus power), the handles of the selected wire's route points,
 // the route being drawn, and in the address stage the function wires between linked objects.
-import { busFedIds } from "../../model/bus_live.ts";
-import { POWER_HOOKS } from "../../devices/type_lookups.ts";
 import { isBusDevice } from "../../model/catalogue.ts";
 import { roundedBus } from "../../model/wire_geometry.ts";
 import type { Point } from "../../model/installation.ts";
 import { editor, installation, view } from "../context.ts";
 import { byId } from "../dom.ts";
+import { fedDeviceIds } from "../live_now.ts";
 import { busState } from "./bus_state.ts";
 import { terminalCentre } from "./terminals.ts";
 import { wireRouteAt } from "./wire_routes.ts";
@@ -30,7 +29,7 @@ const fmt = (n: number) => Number(n.toFixed(2));
 let busFault = false;
 
 export function updateBusFault(): void {
-  const fed = busFedIds(installation, POWER_HOOKS);
+  const fed = fedDeviceIds();
   busFault = installation.devices.some((d) => isBusDevice(d.type) && !fed.has(d.id));
 }
 

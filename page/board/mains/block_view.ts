@@ -24,7 +24,7 @@ function faceHtml(device: Device): string {
 }
 
 function terminalRow(device: Device, context: ViewContext, compact: boolean): string {
-  const ports = portsHtml(device, context.T, context.step, compact);
+  const ports = portsHtml(device, context.T, compact);
   return `<div class="terminalRow mainsRow">${ports.inputs}${ports.outputs}${ports.note}</div>`;
 }
 

@@ -2,6 +2,7 @@
 // route), selecting and reshaping cables by their route points, deleting a cable, the tool
 // bar, and dropping half-made work on Escape and on stage changes.
 import { addPowerCable, CABLE_ADDED, CABLE_TYPES, pointsWithPress } from "../../model/cables.ts";
+import { boxElement } from "../box_geometry.ts";
 import { deviceById, type PortRef } from "../../model/installation.ts";
 import { sameRef } from "../../model/ports.ts";
 import { allows } from "../../model/stage_rules.ts";
@@ -26,12 +27,17 @@ import { cableState, dropCableWork, dropConnecting } from "./cable_state.ts";
 const SECOND_PORT = "Wybierz drugi czerwony zacisk";
 const ROUTE_HINT = "Kliknij czerwony zacisk, następnie dowolne punkty trasy i drugi zacisk. Esc anuluje.";
 
+// The port marked as the start of the cable being drawn (kept, so that every render does not
+// search the whole board for it).
+let marked: Element | null = null;
+
 function markConnecting(): void {
-  for (const element of document.querySelectorAll(".mainsPort.connecting")) element.classList.remove("connecting");
+  marked?.classList.remove("connecting");
+  marked = null;
   const start = cableState.pendingStart ?? cableState.drawnRoute?.start;
   if (!start) return;
-  const box = document.querySelector(`.device[data-device-id="${CSS.escape(start.deviceId)}"]`);
-  box?.querySelector(`[data-port="${CSS.escape(start.port)}"]`)?.classList.add("connecting");
+  marked = boxElement(start.deviceId)?.querySelector(`[data-port="${CSS.escape(start.port)}"]`) ?? null;
+  marked?.classList.add("connecting");
 }
 
 function refreshCabling(): void {

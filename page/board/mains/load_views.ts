@@ -14,7 +14,7 @@ const watts = (device: Device, fallback: number) => {
 };
 
 function card(device: Device, context: ViewContext, icon: string, title: string, sub: string, face: string): string {
-  const ports = portsHtml(device, context.T, context.step);
+  const ports = portsHtml(device, context.T);
   return (
     `<button type="button" class="deviceDelete" hidden>×</button>` +
     `<div class="deviceCard mainsCard"><div class="deviceHead" data-grip="head" title="${esc(device.name)}">` +

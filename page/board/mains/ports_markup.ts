@@ -35,9 +35,10 @@ export interface PortMarkup {
 }
 
 // The pills of a device for its terminal row; empty for types without 230 V ports. The
-// colour note belongs to the cabling stage, where the colours matter, and to loads and
-// actuators, whose ports take the cable to a consumer.
-export function portsHtml(device: Device, T: Translate, step: string, compact = false): PortMarkup {
+// colour note belongs to loads and actuators, whose ports take the cable to a consumer; it
+// is in the markup in every stage and shows in the cabling stage, where the colours matter
+// (so a stage change does not rebuild the box).
+export function portsHtml(device: Device, T: Translate, compact = false): PortMarkup {
   const defs = portsOf(device.type);
   const extra = compact ? "small" : "";
   const pills = (role: "in" | "out") =>
@@ -46,7 +47,7 @@ export function portsHtml(device: Device, T: Translate, step: string, compact = 
       .map((def) => portPill(device, def, T, extra))
       .join("");
   const note =
-    defs.length > 0 && catalogueEntry(device.type)?.loadSide === true && step === "power230"
+    defs.length > 0 && catalogueEntry(device.type)?.loadSide === true
       ? `<span class="portNote">${colourNote(LOAD_COLOUR_NOTE, T)}</span>`
       : "";
   return { inputs: pills("in"), outputs: pills("out"), note };

@@ -2,15 +2,14 @@
 // boxes current flows through, which consumers lack supply, the fault badges of KNX devices,
 // loads lighting up or stopping, blind motors following their drivers, and the header's
 // "230 V AC" badge. Refreshed every 180 ms, after every render and after every telegram.
-import { busFedIds } from "../../model/bus_live.ts";
-import { POWER_HOOKS } from "../../devices/type_lookups.ts";
 import { mirrorBlindMotors } from "../../model/blind_motors.ts";
 import type { Device } from "../../model/device.ts";
 import { faultBadge, hasSupplyMark, type MainsState } from "../../model/power_flow.ts";
 import { T } from "../../services/i18n.ts";
 import { clock, editor, installation } from "../context.ts";
-import { esc } from "../dom.ts";
+import { esc, setText } from "../dom.ts";
 import { boardBoxes } from "../box_geometry.ts";
+import { fedDeviceIds } from "../live_now.ts";
 import { invalidateBox } from "../render.ts";
 import { viewOf } from "../views/registry.ts";
 import { animating, cableCurrent, overlayStyles } from "./current_style.ts";
@@ -89,9 +88,23 @@ function refreshHeader(): void {
   const largest = counts.length ? Math.max(...counts) : 0;
   const live = animating() && largest > 0;
   badge.classList.toggle("live", live);
-  text.textContent = live
-    ? `${largest}${T(" odb. · ")}${T("Prąd płynie")}`
-    : `${installation.powerCables.length}${T(" × ")}${T("Kabel 230 V")}`;
+  setText(
+    text,
+    live ? `${largest}${T(" odb. · ")}${T("Prąd płynie")}` : `${installation.powerCables.length}${T(" × ")}${T("Kabel 230 V")}`,
+  );
+}
+
+// The supply marks each box wears, with the class list they left: most refreshes change none
+// of them, and a render that rewrote the box's classes takes them off.
+const marks = new WeakMap<HTMLElement, string>();
+
+function markSupply(box: HTMLElement, current: boolean, powered: boolean, unfed: boolean): void {
+  const key = `${+current}${+powered}${+unfed}`;
+  if (marks.get(box) === `${key} ${box.className}`) return;
+  box.classList.toggle("currentLive", current);
+  box.classList.toggle("mainsOn", powered);
+  box.classList.toggle("noMains", unfed);
+  marks.set(box, `${key} ${box.className}`);
 }
 
 // The 180 ms refresh: reads the model only.
@@ -103,9 +116,7 @@ export function refreshPowerFlow(): void {
     const device = devices.get(id);
     if (!device) continue;
     const powered = state.powered.get(id) === true;
-    box.classList.toggle("currentLive", carrying.has(id));
-    box.classList.toggle("mainsOn", powered);
-    box.classList.toggle("noMains", hasSupplyMark(device.type) && !powered);
+    markSupply(box, carrying.has(id), powered, hasSupplyMark(device.type) && !powered);
     refreshLoad(device, box, powered);
     refreshModuleFront(device, box);
   }
@@ -113,25 +124,32 @@ export function refreshPowerFlow(): void {
 }
 
 // Badges sit in the box, so a box rebuilt by a render loses its badge and gets it back here.
+const badges = new WeakMap<HTMLElement, { text: string; badge: HTMLElement | null }>();
+
 export function refreshBadges(): void {
-  const fed = busFedIds(installation, POWER_HOOKS);
+  const fed = fedDeviceIds();
   const powered = mainsNow().powered;
   const devices = new Map(installation.devices.map((d) => [d.id, d]));
   for (const [id, box] of boxes()) {
     const device = devices.get(id);
     const message = device ? faultBadge(device, powered.get(id) === true, fed.has(id)) : null;
+    const text = message ? `⚠ ${T(message)}` : "";
+    const known = badges.get(box);
+    // A morph of the box may have taken the badge out (it is not part of the box's markup).
+    if (known && known.text === text && (known.badge === null || known.badge.parentElement === box)) continue;
     let badge = box.querySelector<HTMLElement>(":scope > .faultBadge");
     if (!message) {
       badge?.remove();
+      badges.set(box, { text, badge: null });
       continue;
     }
-    const text = `⚠ ${T(message)}`;
     if (!badge) {
       badge = document.createElement("div");
       badge.className = "faultBadge";
       box.append(badge);
     }
     if (badge.textContent !== text) badge.innerHTML = esc(text);
+    badges.set(box, { text, badge });
   }
 }
 

@@ -1,0 +1,89 @@
+// Developer tool: builds the 200-device palette board, then profiles one kind of action with
+// the browser's CPU profiler and prints the functions that took the most time.
+//   node --import tsx tools/dev/profile-board.ts select|add|stage|rebuild [repeats]
+import type { Page, CDPSession } from "playwright-core";
+
+import { openBoard } from "../../tests/support/board_session.ts";
+
+const action = process.argv[2] ?? "select";
+const repeats = Number(process.argv[3] ?? 10);
+
+async function buildPaletteBoard(page: Page): Promise<void> {
+  const types = ["relay1", "dimmer", "switch1", "blind", "temperature", "thermostat", "infoPanel", "power"];
+  await page.evaluate(() => {
+    for (const group of document.querySelectorAll<HTMLElement>(".paletteGroup:not(.open) .paletteHeader")) group.click();
+  });
+  await page.evaluate((types) => {
+    for (let i = 0; i < 200; ++i) document.querySelector<HTMLElement>(`[data-palette-type="${types[i % types.length]}"]`)!.click();
+  }, types);
+  await page.waitForFunction(() => document.querySelectorAll(".device").length === 200);
+}
+
+interface Node { id: number; callFrame: { functionName: string; url: string; lineNumber: number }; hitCount: number; children?: number[] }
+
+function summarise(profile: { nodes: Node[]; samples: number[]; timeDeltas: number[] }): void {
+  const self = new Map<string, number>();
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  profile.samples.forEach((id, i) => {
+    const node = byId.get(id)!;
+    const f = node.callFrame;
+    const name = `${f.functionName || "(anon)"} ${f.url.split("/").pop()}:${f.lineNumber}`;
+    self.set(name, (self.get(name) ?? 0) + (profile.timeDeltas[i] ?? 0) / 1000);
+  });
+  // Inclusive time: each sample counts once for every distinct function on its stack.
+  const parent = new Map<number, number>();
+  for (const n of profile.nodes) for (const c of n.children ?? []) parent.set(c, n.id);
+  const inclusive = new Map<string, number>();
+  profile.samples.forEach((id, i) => {
+    const seen = new Set<string>();
+    for (let n: number | undefined = id; n !== undefined; n = parent.get(n)) {
+      const f = byId.get(n)!.callFrame;
+      const name = `${f.functionName || "(anon)"} ${f.url.split("/").pop()}:${f.lineNumber}`;
+      if (seen.has(name)) continue;
+      seen.add(name);
+      inclusive.set(name, (inclusive.get(name) ?? 0) + (profile.timeDeltas[i] ?? 0) / 1000);
+    }
+  });
+  console.log("inclusive:");
+  for (const [name, t] of [...inclusive].sort((a, b) => b[1] - a[1]).slice(0, 45)) console.log(`${(t / repeats).toFixed(2).padStart(8)} ms  ${name}`);
+  console.log("self:");
+  const total = [...self.values()].reduce((a, b) => a + b, 0);
+  console.log(`total ${total.toFixed(1)} ms over ${repeats}`);
+  for (const [name, t] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 40)) console.log(`${(t / repeats).toFixed(2).padStart(8)} ms  ${name}`);
+}
+
+async function act(page: Page, i: number): Promise<void> {
+  if (action === "select") await page.evaluate((i) => document.querySelectorAll<HTMLElement>(".device .deviceName")[(i * 37) % 200]!.click(), i);
+  if (action === "add") await page.evaluate(() => document.querySelector<HTMLElement>('[data-palette-type="relay1"]')!.click());
+  if (action === "stage") await page.evaluate((i) => document.querySelector<HTMLElement>(`[data-stage="${i % 2 ? "devices" : "power230"}"]`)!.click(), i);
+  if (action === "rebuild") await page.evaluate((i) => document.querySelector<HTMLElement>(`[data-stage="${i % 2 ? "params" : "address"}"]`)!.click(), i);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+}
+
+const board = await openBoard({ width: 1920, height: 1080 });
+try {
+  const page = board.page;
+  await buildPaletteBoard(page);
+  for (let i = 0; i < 3; ++i) await act(page, i);
+  const cdp: CDPSession = await page.context().newCDPSession(page);
+  if (process.env.TRACE) {
+    await board.browser.startTracing(page, { categories: ["devtools.timeline", "blink.user_timing"] });
+    for (let i = 0; i < repeats; ++i) await act(page, i);
+    const buffer = await board.browser.stopTracing();
+    if (process.env.TRACE_FILE) (await import("node:fs")).writeFileSync(process.env.TRACE_FILE, buffer);
+    const events = (JSON.parse(buffer.toString()) as { traceEvents: Array<{ name: string; ph: string; dur?: number }> }).traceEvents;
+    const totals = new Map<string, number>();
+    for (const e of events) if (e.ph === "X" && e.dur) totals.set(e.name, (totals.get(e.name) ?? 0) + e.dur / 1000);
+    for (const [name, t] of [...totals].sort((a, b) => b[1] - a[1]).slice(0, 25)) console.log(`${(t / repeats).toFixed(2).padStart(8)} ms  ${name}`);
+  } else {
+  await cdp.send("Profiler.enable");
+  await cdp.send("Profiler.setSamplingInterval", { interval: 100 });
+  await cdp.send("Profiler.start");
+  for (let i = 0; i < repeats; ++i) await act(page, i);
+  const { profile } = await cdp.send("Profiler.stop");
+  if (process.env.PROFILE_FILE) (await import("node:fs")).writeFileSync(process.env.PROFILE_FILE, JSON.stringify(profile));
+  summarise(profile as never);
+  }
+} finally {
+  await board.close();
+}
