@@ -137,10 +137,15 @@ function configuration(device: Device, context: BoxContext, shown: boolean): str
   return `${html}</div>`;
 }
 
+// The unscaled width of the box as its type sizes it.
+function boxWidth(device: Device): number {
+  return viewOf(device.type).boxWidth?.(device) ?? typeInfo(device.type).width;
+}
+
 // The popover opens to the left when it would leave the board on the right.
 function popoverOnLeft(device: Device, context: BoxContext): boolean {
-  const width = typeInfo(device.type).width * deviceScale(device);
-  return device.x + width + POPOVER_WIDTH > context.boardWidth;
+  const width = boxWidth(device) * deviceScale(device);
+  return device.x + width + (viewOf(device.type).popoverRoom ?? POPOVER_WIDTH) > context.boardWidth;
 }
 
 function popover(device: Device, context: BoxContext): string {
@@ -160,7 +165,7 @@ const TALLEST_BOX = 900;
 
 function farFromView(device: Device, area: BoardArea): boolean {
   const scale = deviceScale(device);
-  const right = device.x + typeInfo(device.type).width * scale;
+  const right = device.x + boxWidth(device) * scale;
   const bottom = device.y + TALLEST_BOX * scale;
   return right < area.left || device.x > area.right || bottom < area.top || device.y > area.bottom;
 }
@@ -236,9 +241,9 @@ export function deviceBoxHtml(device: Device, context: BoxContext): string {
   const frame =
     `<div class="${classes.join(" ")}" data-device-id="${esc(device.id)}" data-type="${esc(device.type)}" ` +
     (device.velBoardId ? `data-mounted="${esc(device.velBoardId)}" ` : "") +
-    `style="left:${device.x}px;top:${device.y}px;width:${drawnWidth(context.installation, device)}px;z-index:${context.zIndex};${transform}">`;
+    `style="left:${device.x}px;top:${device.y}px;width:${view.boxWidth?.(device) ?? drawnWidth(context.installation, device)}px;z-index:${context.zIndex};${transform}">`;
   if (view.boxHtml) {
-    return `${frame}${view.boxHtml(device, viewContext(context))}${grip}</div>`;
+    return `${frame}${view.boxHtml(device, viewContext(context))}${popover(device, context)}${grip}</div>`;
   }
   if (mounted) {
     // Its configuration floats under the module while it is being edited.

@@ -32,6 +32,8 @@ const dragEndHooks: DragEndHook[] = [];
 type HeadDragProvider = (event: PointerEvent, device: Device, box: HTMLElement) => Tool | null;
 const headDragProviders: HeadDragProvider[] = [];
 const deviceChosenHooks: Array<(device: Device) => void> = [];
+type GripDragProvider = (event: PointerEvent, device: Device, box: HTMLElement) => Tool | null;
+const gripDragProviders: GripDragProvider[] = [];
 
 // A press on the empty board goes to these first (placing a route point, deselecting a wire);
 // a hook that returns true takes the press.
@@ -51,6 +53,11 @@ export function onDeviceChosen(hook: (device: Device) => void): void {
 // apparatus) get the head press first; a provider that returns a tool takes the drag.
 export function onHeadDrag(provider: HeadDragProvider): void {
   headDragProviders.push(provider);
+}
+// Devices whose resize grip sizes them their own way (a text label's width and height) get the
+// grip press first; a provider that returns a tool takes the drag instead of the scaling.
+export function onGripDrag(provider: GripDragProvider): void {
+  gripDragProviders.push(provider);
 }
 
 // Selection and multi-selection marks, updated in place (a press must not rebuild the box
@@ -328,7 +335,9 @@ function onPointerDown(event: PointerEvent): void {
     if (allows(step, "resizeDevices")) {
       editor.selected = device.id;
       refreshMarks();
-      active = startResize(event, device, box);
+      let tool: Tool | null = null;
+      for (const provider of gripDragProviders) tool ??= provider(event, device, box);
+      active = tool ?? startResize(event, device, box);
     }
     return;
   }

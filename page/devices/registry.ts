@@ -6,11 +6,17 @@ import { catalogueEntry, TYPE_IDS, type DeviceTypeInfo } from "../model/catalogu
 import { dimmer, relay1, relay4 } from "./types/actuators.ts";
 import { blind, blind4 } from "./types/blinds.ts";
 import { aircon, radiator, thermostat, weather } from "./types/climate.ts";
-import { infoPanel, logic, textLabel } from "./types/logic_display.ts";
+import { infoPanel } from "./types/info_panel.ts";
+import { logic } from "./types/logic.ts";
 import { blindMotor230, distributionBlock, distributionBoard, fan230, lamp230, mcb } from "./types/mains.ts";
 import { multiSwitch, switch1 } from "./types/push_buttons.ts";
-import { clock, presence, scene, temperature, valueSlider } from "./types/sensors.ts";
+import { clock } from "./types/clock.ts";
+import { presence } from "./types/presence.ts";
+import { scene } from "./types/scene.ts";
+import { temperature } from "./types/temperature.ts";
+import { valueSlider } from "./types/value_slider.ts";
 import { coupler, ipInterface, junction, power } from "./types/system.ts";
+import { textLabel } from "./types/text_label.ts";
 import type { TypeBehaviour } from "./types/type_behaviour.ts";
 
 const BEHAVIOURS: readonly TypeBehaviour[] = [

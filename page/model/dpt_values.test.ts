@@ -1,6 +1,13 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { channelRawValue, pushButtonRawValue, valueText, type PushButtonKey } from "./dpt_values.ts";
+import {
+  channelRawValue,
+  channelValue,
+  channelValueFromRaw,
+  pushButtonRawValue,
+  valueText,
+  type PushButtonKey,
+} from "./dpt_values.ts";
 
 test("slider, clock and scene channels: minimum for non-numbers, clamp, step, then scale", () => {
   const cases: [string, unknown, number][] = [
@@ -102,4 +109,62 @@ test("value texts per type", () => {
     ["9.001", Number.NaN, "0.0 °C"],
   ];
   for (const [dpt, value, text] of cases) assert.equal(valueText(dpt, value), text, `${dpt} ${value}`);
+});
+
+test("engineering values of the slider, clock and scene: kept value, raw value and label per type", () => {
+  const cases: Array<[dpt: string, entered: unknown, value: number, raw: number, label: string]> = [
+    ["5.001", 50, 50, 127, "50%"],
+    ["5.001", "49.6", 50, 127, "50%"],
+    ["5.001", 150, 100, 255, "100%"],
+    ["5.001", "abc", 0, 0, "0%"],
+    ["5.003", 180, 180, 128, "180°"],
+    ["5.003", 400, 360, 255, "360°"],
+    ["5.004", 300, 255, 255, "255"],
+    ["5.010", "17.5", 18, 18, "18"],
+    ["7.001", 70000, 65535, 65535, "65535"],
+    ["7.001", -1, 0, 0, "0"],
+    ["9.001", "21.46", 21.5, 21.5, "21.5 °C"],
+    ["9.001", -0.04, 0, 0, "0.0 °C"],
+    ["9.001", 95, 80, 80, "80.0 °C"],
+    ["9.001", "x", -30, -30, "-30.0 °C"],
+    ["9.001", Number.NaN, -30, -30, "-30.0 °C"],
+    ["20.102", 2, 2, 2, "2 · STANDBY"],
+    ["20.102", 7, 4, 4, "4 · BUILDING PROTECTION"],
+    ["20.102", null, 0, 0, "0 · AUTO"],
+    ["3.007", 9.4, 9, 9, "9"],
+    ["3.007", 20, 15, 15, "15"],
+    ["1.001", 1, 1, 1, "WŁ."],
+    ["1.001", 0.4, 0, 0, "WYŁ."],
+    ["1.001", undefined, 0, 0, "WYŁ."],
+    ["1.005", 1, 1, 1, "ALARM"],
+    ["1.005", "", 0, 0, "BRAK ALARMU"],
+    ["1.008", 5, 1, 1, "1"],
+    ["14.068", 12, 1, 1, "1"],
+    ["", 0.7, 1, 1, "1"], // a scene channel without a type
+    ["5.001", true, 0, 0, "0%"],
+  ];
+  for (const [dpt, entered, value, raw, label] of cases) {
+    assert.deepEqual(channelValue(dpt, entered), { value, raw, label }, `${dpt} ${String(entered)}`);
+  }
+});
+
+test("a raw value read back from the bus becomes the engineering value", () => {
+  const cases: Array<[dpt: string, raw: number, value: number]> = [
+    ["5.001", 64, 25],
+    ["5.001", 127, 50],
+    ["5.001", 255, 100],
+    ["5.001", 300, 100],
+    ["5.003", 128, 181],
+    ["5.003", 255, 360],
+    ["5.004", 200, 200],
+    ["5.010", 12.6, 13],
+    ["7.001", 70000, 65535],
+    ["9.001", 21.46, 21.5],
+    ["9.001", Number.NaN, -30],
+  ];
+  for (const [dpt, raw, value] of cases) assert.equal(channelValueFromRaw(dpt, raw), value, `${dpt} ${raw}`);
+  // What the slider sends it reads back unchanged.
+  for (let entered = 0; entered <= 100; entered++) {
+    assert.equal(channelValueFromRaw("5.001", channelRawValue("5.001", entered)), entered, `${entered} %`);
+  }
 });

@@ -26,6 +26,30 @@ export function channelRawValue(dpt: string, entered: unknown): number {
   return value;
 }
 
+// A channel value read back from the bus (a value slider's status input): the inverse scaling
+// of channelRawValue, then clamped and rounded like an entered value, so that 64 on a 5.001
+// object reads as 25 %.
+export function channelValueFromRaw(dpt: string, raw: number): number {
+  if (!Number.isFinite(raw)) return clampEngineeringValue(dpt, raw);
+  if (dpt === "5.001") return clampEngineeringValue(dpt, raw / 2.55);
+  if (dpt === "5.003") return clampEngineeringValue(dpt, (raw * 360) / 255);
+  return clampEngineeringValue(dpt, raw);
+}
+
+// Everything the slider, clock and scene need of one entered value: the engineering value they
+// keep, the raw value they send and the label that travels with it (Polish words, translated
+// by the caller).
+export interface ChannelValue {
+  value: number;
+  raw: number;
+  label: string;
+}
+
+export function channelValue(dpt: string, entered: unknown): ChannelValue {
+  const value = clampEngineeringValue(dpt, entered);
+  return { value, raw: channelRawValue(dpt, value), label: valueText(dpt, value) };
+}
+
 export type PushButtonKey = "upper" | "lower";
 
 // Temperatures the push-button's two keys send when their value was never entered.

@@ -6,11 +6,25 @@ type Translate = (text: string) => string;
 
 export type Choice = readonly [value: string, text: string];
 
-export function selectField(key: string, label: string, choices: readonly Choice[], current: string, T: Translate): string {
-  const options = choices
+// A field that is shown but cannot be changed now (it opens once another one is set).
+export interface FieldOptions {
+  disabled?: boolean;
+}
+
+const disabledAttr = (options: FieldOptions | undefined) => (options?.disabled ? " disabled" : "");
+
+export function selectField(
+  key: string,
+  label: string,
+  choices: readonly Choice[],
+  current: string,
+  T: Translate,
+  options?: FieldOptions,
+): string {
+  const items = choices
     .map(([value, text]) => `<option value="${esc(value)}"${value === current ? " selected" : ""}>${esc(T(text))}</option>`)
     .join("");
-  return `<label class="paramField"><span>${esc(T(label))}</span><select data-param="${esc(key)}">${options}</select></label>`;
+  return `<label class="paramField"><span>${esc(T(label))}</span><select data-param="${esc(key)}"${disabledAttr(options)}>${items}</select></label>`;
 }
 
 export interface NumberLimits {
@@ -19,11 +33,11 @@ export interface NumberLimits {
   step: number;
 }
 
-export function numberField(key: string, label: string, value: unknown, limits: NumberLimits, T: Translate): string {
+export function numberField(key: string, label: string, value: unknown, limits: NumberLimits, T: Translate, options?: FieldOptions): string {
   const shown = typeof value === "number" || typeof value === "string" ? String(value) : "";
   return (
     `<label class="paramField"><span>${esc(T(label))}</span>` +
-    `<input type="number" data-param="${esc(key)}" value="${esc(shown)}" min="${limits.min}" max="${limits.max}" step="${limits.step}"></label>`
+    `<input type="number" data-param="${esc(key)}" value="${esc(shown)}" min="${limits.min}" max="${limits.max}" step="${limits.step}"${disabledAttr(options)}></label>`
   );
 }
 

@@ -3,16 +3,23 @@
 import { TYPE_IDS } from "../../model/catalogue.ts";
 import { couplerView } from "./coupler_view.ts";
 import { dimmerView } from "./dimmer_view.ts";
-import { genericView } from "./generic_view.ts";
+import { infoPanelView } from "./info_panel_view.ts";
 import { ipInterfaceView } from "./ip_interface_view.ts";
 import { junctionView } from "./junction_view.ts";
+import { logicView } from "./logic_view.ts";
 import { powerView } from "./power_view.ts";
+import { presenceView } from "./presence_view.ts";
+import { temperatureView } from "./temperature_view.ts";
 import { multiSwitchView, switch1View } from "./push_button_view.ts";
 import { relay1View, relay4View } from "./relay_view.ts";
 import { blind4View, blindView } from "./blind_view.ts";
 import { airconView, radiatorView } from "./climate_view.ts";
+import { textLabelView } from "./text_label_view.ts";
 import { thermostatView } from "./thermostat_view.ts";
 import { weatherView } from "./weather_view.ts";
+import { valueSliderView } from "./slider_view.ts";
+import { clockView } from "./clock_view.ts";
+import { sceneView } from "./scene_view.ts";
 import { blockView } from "../mains/block_view.ts";
 import { breakerView } from "../mains/breaker_view.ts";
 import { distributionBoardView } from "../mains/distribution_board_view.ts";
@@ -24,10 +31,10 @@ const VIEWS: readonly DeviceView[] = [
   ipInterfaceView,
   switch1View,
   multiSwitchView,
-  genericView("presence"),
-  genericView("temperature"),
+  presenceView,
+  temperatureView,
   weatherView,
-  genericView("valueSlider"),
+  valueSliderView,
   relay1View,
   relay4View,
   dimmerView,
@@ -35,14 +42,14 @@ const VIEWS: readonly DeviceView[] = [
   blind4View,
   radiatorView,
   airconView,
-  genericView("infoPanel"),
+  infoPanelView,
   junctionView,
   couplerView,
-  genericView("textLabel"),
+  textLabelView,
   thermostatView,
-  genericView("clock"),
-  genericView("scene"),
-  genericView("logic"),
+  clockView,
+  sceneView,
+  logicView,
   distributionBoardView,
   breakerView,
   blockView,

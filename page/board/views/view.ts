@@ -22,4 +22,9 @@ export interface DeviceView {
   // A type that draws its whole box itself (junction, 230 V equipment) gives its inner markup
   // here; the frame (position, data attributes, selection marks) stays the board's.
   boxHtml?(device: Device, context: ViewContext): string;
+  // The width of a box that its parameters size (the text label); absent = the catalogue's.
+  boxWidth?(device: Device): number;
+  // The room the parameter popover takes beside the box: it opens on the left when the box's
+  // right edge plus this passes the board's; absent = the ordinary popover's.
+  readonly popoverRoom?: number;
 }

@@ -2,6 +2,7 @@
 // wired to it, the real telegram engine in the run stage, and a flight that delivers to every
 // target `flightMs` after sending. Time moves only when the test advances the simulation clock.
 import type { Device, GroupObject } from "../../model/device.ts";
+import type { StageId } from "../../model/stages.ts";
 import { createInstallation, wireKey, type Installation } from "../../model/installation.ts";
 import { newDeviceRecord } from "../device_record.ts";
 import { syncObjects } from "../objects.ts";
@@ -43,12 +44,23 @@ export interface BusHarness {
   add(type: string, ia?: string, params?: Device["params"]): Device;
   object(device: Device, key: string): GroupObject;
   link(device: Device, key: string, ga: string): GroupObject;
-  advance(ms: number): void;
+  // Moves real time on in steps of `stepMs` (10 ms unless given), one scheduler wake-up each.
+  advance(ms: number, stepMs?: number): void;
 }
 
-export function busHarness(options: { flightMs?: number } = {}): BusHarness {
+export interface BusHarnessOptions {
+  flightMs?: number;
+  // The stage shown, asked on every telegram and tick (the run stage unless given).
+  step?: () => StageId;
+  // The wall-clock time at which the simulation clock starts, ms since 1970.
+  wallClock?: number;
+}
+
+export function busHarness(options: BusHarnessOptions = {}): BusHarness {
   let real = 0;
-  const clock = new SimulationClock({ monotonic: () => real, wallClock: () => Date.UTC(2026, 0, 1, 12, 0, 0) });
+  const wallClock = options.wallClock ?? Date.UTC(2026, 0, 1, 12, 0, 0);
+  const clock = new SimulationClock({ monotonic: () => real, wallClock: () => wallClock });
+  const step = options.step ?? ((): StageId => "run");
   const installation = createInstallation();
   const offBus = new Set<string>();
   const unpowered = new Set<string>();
@@ -62,7 +74,7 @@ export function busHarness(options: { flightMs?: number } = {}): BusHarness {
     {
       installation,
       clock,
-      step: () => "run",
+      step,
       isConnected: live,
       toast: (text) => toasts.push(text),
       render: () => {},
@@ -83,7 +95,7 @@ export function busHarness(options: { flightMs?: number } = {}): BusHarness {
     (self): Sim => ({
       installation,
       clock,
-      step: () => "run",
+      step,
       isConnected: live,
       devicePowered: (device) => !unpowered.has(device.id),
       sendTelegram: (...args) => self.sendTelegram(...args),
@@ -133,9 +145,9 @@ export function busHarness(options: { flightMs?: number } = {}): BusHarness {
     found.gas.push(ga);
     return found;
   };
-  const advance = (ms: number) => {
-    for (let left = ms; left > 0; left -= 10) {
-      real += Math.min(10, left);
+  const advance = (ms: number, stepMs = 10) => {
+    for (let left = ms; left > 0; left -= stepMs) {
+      real += Math.min(stepMs, left);
       clock.tick();
     }
   };
