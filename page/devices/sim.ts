@@ -18,12 +18,16 @@ export interface TelegramOptions {
   previewObjects?: ReadonlySet<string>;
   // The source address shown and sent for a telegram from a KNX tool.
   sourceIa?: string;
+  // The logic blocks whose results led to this telegram, one entry per result: a block met
+  // again on its own chain is part of a telegram loop, however slowly the loop turns.
+  chain?: readonly string[];
 }
 
 export interface TelegramMeta {
   ga: string;
   source: string; // the sender's individual address, "—" without one
   label: string;
+  chain?: readonly string[]; // see TelegramOptions.chain
 }
 
 export interface Sim {

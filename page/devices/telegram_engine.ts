@@ -143,7 +143,7 @@ export class TelegramEngine {
     }
 
     const status = isStatusObject(object);
-    const meta: TelegramMeta = { ga, source, label: text };
+    const meta: TelegramMeta = { ga, source, label: text, chain: options.chain };
     const instant = env.instantDelivery();
     const delivered = new Set<string>();
     const deliver = (deviceId: string) => {

@@ -320,6 +320,31 @@ describe("logic evaluation", () => {
     assert.deepEqual(r.h.flights.filter((f) => f.sender !== kick.id).length, 40, "and the bus is quiet");
   });
 
+  test("a loop too slow for the window (long wires on the board) is stopped along its chain", () => {
+    // Each leg takes 700 ms: fewer than 20 results per block in any 10 s.
+    const r = running(700);
+    const kick = r.h.add("switch1", "1.1.1");
+    r.h.link(kick, "command", "7/3/1");
+    const inverter = r.h.add("logic", "", { op: "not" });
+    r.h.link(inverter, "input0", "7/3/1");
+    r.h.link(inverter, "result", "7/3/2");
+    const follower = r.h.add("logic", "", { op: "or" });
+    r.h.link(follower, "input0", "7/3/2");
+    r.h.link(follower, "input1", "7/3/2");
+    r.h.link(follower, "result", "7/3/1");
+    r.h.engine.sendTelegram(kick, r.h.object(kick, "command"), "7/3/1", 0);
+    r.h.advance(60_000);
+    const from = (device: Device) => r.sent.filter((s) => s.sender === device.id);
+    assert.deepEqual([from(inverter).length, from(follower).length], [20, 20]);
+    assert.ok(from(inverter).at(-1)!.at - from(inverter)[0]!.at > 10_000, "slower than the window");
+    assert.equal(logicReadout(inverter).text, "Pętla telegramów — zmień parametry");
+    // A fresh telegram from outside starts a new chain: the block answers it again (its last
+    // result was 0, so a 0 brings a change).
+    r.h.engine.sendTelegram(kick, r.h.object(kick, "command"), "7/3/1", 0);
+    r.h.advance(1_000);
+    assert.equal(from(inverter).length, 21);
+  });
+
   test("a result goes out 100 ms later, without status feedback and without an individual address", () => {
     const r = running();
     const relay = r.h.add("relay1", "1.1.5", { status: true });

@@ -250,7 +250,7 @@ function inputIndexOf(key: string): number | undefined {
   return match ? Number(match[1]) : undefined;
 }
 
-function evaluate(device: Device, state: LogicState, sim: Sim): void {
+function evaluate(device: Device, state: LogicState, sim: Sim, chain: readonly string[]): void {
   const params = device.params;
   const values: number[] = [];
   for (let i = 0; i < logicInputCount(params); i++) {
@@ -277,7 +277,10 @@ function evaluate(device: Device, state: LogicState, sim: Sim): void {
 
   const now = sim.clock.now();
   state.sentAt = state.sentAt.filter((t) => now - t < LOOP_WINDOW_MS);
-  if (state.sentAt.length >= LOOP_LIMIT) {
+  // A loop on a slow bus (long wires drawn on the board) stays under the limit in the window;
+  // along the chain of results that led here it is counted all the same.
+  const passes = chain.filter((id) => id === device.id).length;
+  if (state.sentAt.length >= LOOP_LIMIT || passes >= LOOP_LIMIT) {
     state.error = LOGIC_ERRORS.loop;
     return;
   }
@@ -294,16 +297,16 @@ function evaluate(device: Device, state: LogicState, sim: Sim): void {
     const ga = object?.gas[0];
     if (!object || !ga) return;
     // A computed result, not an actuator's answer: no status telegram follows it.
-    sim.sendTelegram(device, object, ga, raw, label, { skipStatus: true });
+    sim.sendTelegram(device, object, ga, raw, label, { skipStatus: true, chain: [...chain, device.id] });
   }, RESULT_DELAY_MS);
 }
 
-function receive(device: Device, object: GroupObject, value: number, sim: Sim): void {
+function receive(device: Device, object: GroupObject, value: number, sim: Sim, chain: readonly string[]): void {
   const index = inputIndexOf(object.key);
   if (index === undefined || index >= logicInputCount(device.params)) return;
   const state = logicState(device, sim);
   state.inputs[index] = decodeLogicValue(object.dpt, value);
-  evaluate(device, state, sim);
+  evaluate(device, state, sim, chain);
 }
 
 // --- The face ---
@@ -385,18 +388,19 @@ export const logic: TypeBehaviour = {
   },
   setParam: editLogic,
 
-  applyTelegram(device, object, value, _meta, sim) {
+  applyTelegram(device, object, value, meta, sim) {
+    const chain = meta.chain ?? [];
     // A frozen simulation holds the evaluation until it runs again; by then the block may have
     // been deleted or rebuilt, and the value then belongs to nothing.
     if (sim.clock.paused) {
       sim.clock.setTimeout(() => {
         if (!sim.installation.devices.includes(device) || !device.objects.includes(object)) return;
-        receive(device, object, value, sim);
+        receive(device, object, value, sim, chain);
         sim.refreshFace(device);
       }, 0);
       return;
     }
-    receive(device, object, value, sim);
+    receive(device, object, value, sim, chain);
   },
 
   // A block still showing a result of an earlier running period starts afresh as soon as the
