@@ -4,7 +4,8 @@
 // Run with `make bench` (inside a private network namespace).
 //   target: frame interval median 16.7 ms
 // BENCH_WRITE=file also writes the benchmark's project there (to profile it by hand);
-// BENCH_DETAIL=1 adds the board's renders during the run.
+// BENCH_DETAIL=1 adds the board's renders during the run; BENCH_TRACE=file writes a browser
+// trace of the measured seconds.
 import { cabler, placer } from "../page/devices/example_installation.ts";
 import { syncObjects } from "../page/devices/objects.ts";
 import { TYPE_LOOKUPS } from "../page/devices/type_lookups.ts";
@@ -83,6 +84,7 @@ try {
     { timeout: 10000 },
   );
   await page.mouse.up();
+  if (process.env.BENCH_TRACE) await opened.browser.startTracing(page, { categories: ["devtools.timeline"] });
   // Passed as text: the page must not see the helpers the TypeScript loader adds to functions.
   const frames = (await page.evaluate(`new Promise((resolve) => {
     const stamps = [];
@@ -94,6 +96,7 @@ try {
     };
     requestAnimationFrame(step);
   })`)) as number[];
+  if (process.env.BENCH_TRACE) (await import("node:fs")).writeFileSync(process.env.BENCH_TRACE, await opened.browser.stopTracing());
   const moving = await page.evaluate(() => document.querySelectorAll('.device[data-type="blind"]').length);
   if (process.env.BENCH_DETAIL) {
     console.log(await page.evaluate(`(() => { const m = performance.getEntriesByName("knx-render"); return m.length + " renders, last durations " + m.slice(-5).map((e) => e.duration.toFixed(1)).join(", "); })()`));

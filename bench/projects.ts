@@ -99,7 +99,7 @@ export async function pressAllAtOnce(page: Page, senders: number, devices: numbe
       window.dispatchEvent(new PointerEvent("pointerup", { bubbles: true, button: 0 }));
     }
     const pressing = performance.now() - began;
-    const inFlight = () => document.querySelectorAll("#telegramLayer circle").length / 5;
+    const inFlight = () => Number(document.getElementById("telegramLayer")?.dataset.legs ?? 0);
     let most = 0;
     const started = performance.now();
     while (performance.now() - started < ${limitMs}) {

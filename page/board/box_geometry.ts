@@ -95,6 +95,17 @@ export function forgetMeasurements(box: HTMLElement | null | undefined): void {
   if (size) size.fresh = false;
 }
 
+// A box whose face was redrawn in place: the terminals around the face stay where they were
+// unless the box changed its size, which the browser reports (see watchSize). Only what was
+// found inside the old face is forgotten, so a burst of telegrams that redraws faces costs no
+// layout to draw the flights that follow.
+export function forgetFaceMeasurements(box: HTMLElement | null | undefined): void {
+  const known = box ? measured.get(box) : undefined;
+  if (!known) return;
+  for (const [selector, element] of known.found) if (!element?.isConnected) known.found.delete(selector);
+  for (const element of known.rects.keys()) if (!element.isConnected) known.rects.delete(element);
+}
+
 export function forgetAllMeasurements(): void {
   epoch += 1;
 }

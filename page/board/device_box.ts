@@ -233,9 +233,9 @@ export function deviceBoxHtml(device: Device, context: BoxContext): string {
       ? `<div class="terminalRow">${ports.inputs}${terminalMarkup}${ports.outputs}${ports.note}</div>`
       : "";
   const grip = allows(context.step, "resizeDevices")
-    ? `<div class="resizeGrip" data-grip="resize" title="${esc(T("Przeciągnij, aby zmienić rozmiar"))}" style="transform:scale(${
-        1 / scale
-      })">◢</div>`
+    ? `<div class="resizeGrip" data-grip="resize" title="${esc(T("Przeciągnij, aby zmienić rozmiar"))}"${
+        scale === 1 ? "" : ` style="transform:scale(${1 / scale})"`
+      }>◢</div>`
     : "";
   const transform = scale === 1 ? "" : `transform:scale(${scale});`;
   const frame =

@@ -115,11 +115,20 @@ function isUndoKey(event: KeyboardEvent): boolean {
 export function installEditHistory(options: { standalone: boolean; restore: (document: unknown) => void }): void {
   standalone = options.standalone;
   restoreSnapshot = options.restore;
-  // Capture on the window: the press is seen before any board handler changes anything.
+  // Capture on the window: the press is seen before any board handler changes anything. Many
+  // presses started in one task (a script pressing a row of buttons) are one gesture: the
+  // state before the first is what an undo returns to, so it is taken once.
+  let takenInThisTask = false;
   window.addEventListener(
     "pointerdown",
     () => {
-      recordProjectEdit();
+      if (!takenInThisTask) {
+        recordProjectEdit();
+        takenInThisTask = true;
+        queueMicrotask(() => {
+          takenInThisTask = false;
+        });
+      }
       pointerEditing = true;
     },
     true,

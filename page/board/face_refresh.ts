@@ -4,7 +4,8 @@ import type { Device } from "../model/device.ts";
 import { T } from "../services/i18n.ts";
 import { clock, editor, installation } from "./context.ts";
 import { boxElement } from "./box_geometry.ts";
-import { invalidateBox } from "./render.ts";
+import { morphContent } from "./morph.ts";
+import { faceRedrawn } from "./render.ts";
 import { viewOf } from "./views/registry.ts";
 
 const HIGHLIGHT_MS = 650;
@@ -14,9 +15,9 @@ export function refreshFace(device: Device, highlight: boolean): void {
   const box = boxElement(device.id);
   if (!box) return;
   const face = box.querySelector<HTMLElement>(".deviceFace");
-  if (face) face.innerHTML = viewOf(device.type).faceHtml(device, { step: editor.step, T, installation });
+  if (face) morphContent(face, viewOf(device.type).faceHtml(device, { step: editor.step, T, installation }));
   // The box now differs from the markup it was built from.
-  invalidateBox(device.id);
+  faceRedrawn(device.id);
   if (!highlight) return;
   // The ring restarts on the next frame: forcing a layout here would cost a frame per arrival
   // while many telegrams fly.

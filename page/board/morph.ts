@@ -38,3 +38,12 @@ export function syncAttributes(from: Element, to: Element): void {
     if (from.value !== to.value) from.value = to.value;
   }
 }
+
+// Brings an element's content in line with markup, keeping every node that stays alike: a
+// face redrawn this way changes only the texts and attributes that moved, so the browser
+// restyles and lays out those alone and running animations go on.
+export function morphContent(element: Element, html: string): void {
+  const next = element.cloneNode(false) as Element;
+  next.innerHTML = html;
+  morph(element, next);
+}

@@ -9,7 +9,7 @@ import type { Device } from "../model/device.ts";
 import type { Installation } from "../model/installation.ts";
 import { getLanguage, T } from "../services/i18n.ts";
 import { viewportMetrics } from "./board_view.ts";
-import { forgetAllMeasurements, forgetMeasurements, setBoxElement } from "./box_geometry.ts";
+import { forgetAllMeasurements, forgetFaceMeasurements, forgetMeasurements, setBoxElement } from "./box_geometry.ts";
 import { clock, editor, installation, view } from "./context.ts";
 import { boxStateKey, deviceBoxHtml, type BoxContext } from "./device_box.ts";
 import { byId, esc } from "./dom.ts";
@@ -131,6 +131,16 @@ export function invalidateBox(id: string): void {
   record.key = "";
   record.html = ""; // the element no longer shows this markup: the next render brings it in line
   forgetMeasurements(record.element);
+}
+
+// A box whose face was redrawn in place (a telegram arrived, the mains changed): its markup is
+// out of date, the measurements around the face are not.
+export function faceRedrawn(id: string): void {
+  const record = records.get(id);
+  if (!record) return;
+  record.key = "";
+  record.html = "";
+  forgetFaceMeasurements(record.element);
 }
 
 // A box moved in place to where its device now is (a drag): its markup is out of date, its

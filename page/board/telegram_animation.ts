@@ -33,9 +33,9 @@ interface Leg {
   total: number;
   started: number;
   duration: number;
-  dots: SVGCircleElement[];
+  status: boolean; // a status telegram's leg, drawn in its own colour
   label: HTMLElement;
-  labelWidth: number; // NaN until measured (in the next frame, with every other new label)
+  labelWidth: number;
   onEnd: () => void;
 }
 
@@ -51,8 +51,8 @@ interface Flight {
 
 const flights = new Set<Flight>();
 let frameHandle: number | null = null;
-// Label widths by text and kind: every leg of a telegram carries the same label, and reading
-// a new label's width lays the page out, so each text is measured once, in a frame.
+// Label widths by text and kind: every leg of a telegram carries the same label, so each text
+// is measured once.
 const labelWidths = new Map<string, number>();
 const labelKey = (leg: { label: HTMLElement }) => `${leg.label.className}\u0001${leg.label.textContent}`;
 
@@ -63,9 +63,54 @@ function overlaySvg(): SVGSVGElement {
     svg.id = "telegramLayer";
     byId("overlayLayer").append(svg);
   }
-  svg.setAttribute("width", String(view.extent.width));
-  svg.setAttribute("height", String(view.extent.height));
+  const width = String(view.extent.width);
+  const height = String(view.extent.height);
+  if (svg.getAttribute("width") !== width) svg.setAttribute("width", width);
+  if (svg.getAttribute("height") !== height) svg.setAttribute("height", height);
   return svg;
+}
+
+// Every dot of every leg in flight is drawn by a few shared shapes, one per place in the
+// trail and colour: a burst of telegrams changes a handful of elements per frame instead of
+// five per leg, and the browser restyles and lays out only those.
+const trails = new Map<string, SVGPathElement>();
+
+function trail(rank: number, status: boolean): SVGPathElement {
+  const key = `${rank}${status ? "s" : ""}`;
+  let path = trails.get(key);
+  if (!path || !path.isConnected) {
+    path = document.createElementNS("http://www.w3.org/2000/svg", "path");
+    path.setAttribute("class", status ? "telegramDot status" : "telegramDot");
+    path.setAttribute("opacity", String(DOTS[rank]!.opacity));
+    overlaySvg().append(path);
+    trails.set(key, path);
+  }
+  return path;
+}
+
+// A dot as two arcs, so that many of them make one path.
+function dotFigure(at: Point, radius: number): string {
+  const r = radius.toFixed(1);
+  return `M${(at.x - radius).toFixed(1)},${at.y.toFixed(1)}a${r},${r} 0 1,0 ${(2 * radius).toFixed(1)},0a${r},${r} 0 1,0 ${(-2 * radius).toFixed(1)},0`;
+}
+
+// The figures of this frame's dots, by trail shape.
+const frameDots = new Map<string, string[]>();
+
+function drawTrails(legCount: number): void {
+  for (let rank = 0; rank < DOTS.length; ++rank) {
+    for (const status of [false, true]) {
+      const key = `${rank}${status ? "s" : ""}`;
+      const figures = frameDots.get(key);
+      const d = figures ? figures.join("") : "";
+      if (!figures && !trails.has(key)) continue;
+      const path = trail(rank, status);
+      if (path.getAttribute("d") !== d) path.setAttribute("d", d);
+    }
+  }
+  frameDots.clear();
+  // How many legs are in flight, for whoever watches the animation (tests, benchmarks).
+  overlaySvg().dataset.legs = String(legCount);
 }
 
 function cumulative(points: readonly Point[]): number[] {
@@ -120,31 +165,20 @@ function beginLegs(): void {
 }
 
 function drawnLeg({ flight, started, onEnd }: LegRequest, points: Point[]): void {
-  const svg = overlaySvg();
-  const dots = DOTS.map(({ size, opacity }) => {
-    const dot = document.createElementNS("http://www.w3.org/2000/svg", "circle");
-    dot.setAttribute("r", String(size / 2));
-    dot.setAttribute("opacity", String(opacity));
-    dot.setAttribute("class", flight.request.isStatus ? "telegramDot status" : "telegramDot");
-    svg.append(dot);
-    return dot;
-  });
   const label = document.createElement("div");
   label.className = flight.request.isStatus ? "telegramLabel status" : "telegramLabel";
   label.textContent = flight.request.text;
   byId("overlayLayer").append(label);
   const lengths = cumulative(points);
   const total = lengths[lengths.length - 1]!;
-  const width = labelWidths.get(labelKey({ label })) ?? Number.NaN;
-  // An unmeasured label waits unseen until the labels are measured.
-  if (Number.isNaN(width)) label.style.visibility = "hidden";
+  const width = labelWidthOf(label);
   const leg: Leg = {
     points,
     lengths,
     total,
     started,
     duration: Math.min(LEG_MAX_MS, Math.max(LEG_MIN_MS, total * MS_PER_PIXEL)),
-    dots,
+    status: flight.request.isStatus === true,
     label,
     labelWidth: width,
     onEnd,
@@ -154,12 +188,12 @@ function drawnLeg({ flight, started, onEnd }: LegRequest, points: Point[]): void
 
 function drawLeg(leg: Leg, progress: number): void {
   const head = leg.total * progress;
-  leg.dots.forEach((dot, i) => {
-    const at = pointAt(leg, head - i * DOT_SPACING);
-    dot.setAttribute("cx", at.x.toFixed(1));
-    dot.setAttribute("cy", at.y.toFixed(1));
+  DOTS.forEach(({ size }, rank) => {
+    const key = `${rank}${leg.status ? "s" : ""}`;
+    let figures = frameDots.get(key);
+    if (!figures) frameDots.set(key, (figures = []));
+    figures.push(dotFigure(pointAt(leg, head - rank * DOT_SPACING), size / 2));
   });
-  if (Number.isNaN(leg.labelWidth)) return;
   const at = pointAt(leg, head);
   const width = leg.labelWidth;
   const x = Math.max(4, Math.min(view.extent.width - width - 4, at.x - width / 2));
@@ -169,7 +203,6 @@ function drawLeg(leg: Leg, progress: number): void {
 
 function endLeg(flight: Flight, leg: Leg): void {
   flight.legs.delete(leg);
-  for (const dot of leg.dots) dot.remove();
   leg.label.remove();
   leg.onEnd();
 }
@@ -179,36 +212,51 @@ function ensureFrames(): void {
   frameHandle = clock().requestFrame(frame);
 }
 
-// The widths of the labels that started since the last frame, read together: one layout.
-function measureLabels(): void {
-  for (const flight of flights) {
-    for (const leg of flight.legs) {
-      if (!Number.isNaN(leg.labelWidth)) continue;
-      const key = labelKey(leg);
-      let width = labelWidths.get(key);
-      if (width === undefined) {
-        width = leg.label.offsetWidth || 160;
-        if (labelWidths.size > 500) labelWidths.clear();
-        labelWidths.set(key, width);
-      }
-      leg.labelWidth = width;
-      leg.label.style.visibility = "";
-    }
+// A label's width from its text, measured on a canvas in the label's font: reading it from the
+// page would lay the page out in the middle of a burst of telegrams, with faces just redrawn.
+let labelFont: { font: string; padding: number } | null = null;
+let measuring: CanvasRenderingContext2D | null = null;
+
+function labelWidthOf(label: HTMLElement): number {
+  const key = labelKey({ label });
+  let width = labelWidths.get(key);
+  if (width !== undefined) return width;
+  if (!labelFont) {
+    const style = getComputedStyle(label);
+    labelFont = {
+      font: `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`,
+      padding: (Number.parseFloat(style.paddingLeft) || 0) + (Number.parseFloat(style.paddingRight) || 0),
+    };
   }
+  measuring ??= document.createElement("canvas").getContext("2d");
+  if (measuring) {
+    measuring.font = labelFont.font;
+    width = Math.ceil(measuring.measureText(label.textContent ?? "").width + labelFont.padding);
+  } else {
+    width = 160;
+  }
+  if (labelWidths.size > 500) labelWidths.clear();
+  labelWidths.set(key, width);
+  return width;
 }
 
 function frame(): void {
   frameHandle = null;
   beginLegs();
-  measureLabels();
   const now = clock().now();
+  let drawn = 0;
   for (const flight of [...flights]) {
     for (const leg of [...flight.legs]) {
       const progress = Math.min(1, (now - leg.started) / leg.duration);
-      drawLeg(leg, progress);
-      if (progress >= 1) endLeg(flight, leg);
+      if (progress >= 1) {
+        endLeg(flight, leg);
+      } else {
+        drawLeg(leg, progress);
+        drawn += 1;
+      }
     }
   }
+  drawTrails(drawn);
   if (legRequests.length > 0 || [...flights].some((flight) => flight.legs.size > 0)) ensureFrames();
 }
 
@@ -312,14 +360,13 @@ export const boardFlood: Flood = {
 // A new board or project: every drawing goes at once (the engine writes the rows).
 export function clearFlights(): void {
   for (const flight of flights) {
-    for (const leg of flight.legs) {
-      for (const dot of leg.dots) dot.remove();
-      leg.label.remove();
-    }
+    for (const leg of flight.legs) leg.label.remove();
     for (const marker of flight.markers) marker.remove();
   }
   flights.clear();
   legRequests.length = 0;
+  frameDots.clear();
+  drawTrails(0);
 }
 
 

@@ -1,9 +1,10 @@
 // Developer tool: builds the 200-device palette board, then profiles one kind of action with
 // the browser's CPU profiler and prints the functions that took the most time.
-//   node --import tsx tools/dev/profile-board.ts select|add|stage|rebuild [repeats]
+//   node --import tsx tools/dev/profile-board.ts select|add|stage|rebuild|drag|press [repeats]
 import type { Page, CDPSession } from "playwright-core";
 
 import { openBoard } from "../../tests/support/board_session.ts";
+import { pressAllAtOnce } from "../../bench/projects.ts";
 
 const action = process.argv[2] ?? "select";
 const repeats = Number(process.argv[3] ?? 10);
@@ -52,7 +53,41 @@ function summarise(profile: { nodes: Node[]; samples: number[]; timeDeltas: numb
   for (const [name, t] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 40)) console.log(`${(t / repeats).toFixed(2).padStart(8)} ms  ${name}`);
 }
 
+let dragAt: { x: number; y: number } | null = null;
+let pressed = false;
+
 async function act(page: Page, i: number): Promise<void> {
+  if (action === "press") {
+    // The first call opens the push-button line (and presses once); later calls press again.
+    if (!pressed) {
+      pressed = true;
+      await pressAllAtOnce(page, 20, 200, 5000);
+      return;
+    }
+    await page.evaluate(`(async () => {
+      const sides = [...document.querySelectorAll('.device[data-type="switch1"] [data-rocker][data-side="${i % 2 ? "up" : "down"}"]')].slice(0, 20);
+      for (const side of sides) {
+        side.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true, button: 0 }));
+        window.dispatchEvent(new PointerEvent("pointerup", { bubbles: true, button: 0 }));
+      }
+      await new Promise((r) => setTimeout(r, 2500));
+    })()`);
+    return;
+  }
+  if (action === "drag") {
+    if (!dragAt) {
+      await page.click('[data-stage="bus"]');
+      await page.click('[data-bus-tool="auto"]');
+      await page.waitForFunction(() => document.querySelectorAll("#busWireGroup .busWire").length > 100);
+      const rect = (await page.locator('.device[data-type="dimmer"] .deviceHead').nth(2).boundingBox())!;
+      dragAt = { x: rect.x + 40, y: rect.y + rect.height / 2 };
+      await page.mouse.move(dragAt.x, dragAt.y);
+      await page.mouse.down();
+    }
+    await page.mouse.move(dragAt.x + 2 * i, dragAt.y + (i % 9));
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
+    return;
+  }
   if (action === "select") await page.evaluate((i) => document.querySelectorAll<HTMLElement>(".device .deviceName")[(i * 37) % 200]!.click(), i);
   if (action === "add") await page.evaluate(() => document.querySelector<HTMLElement>('[data-palette-type="relay1"]')!.click());
   if (action === "stage") await page.evaluate((i) => document.querySelector<HTMLElement>(`[data-stage="${i % 2 ? "devices" : "power230"}"]`)!.click(), i);
@@ -63,11 +98,12 @@ async function act(page: Page, i: number): Promise<void> {
 const board = await openBoard({ width: 1920, height: 1080 });
 try {
   const page = board.page;
-  await buildPaletteBoard(page);
+  if (process.env.EXTRA_CSS) await page.addStyleTag({ content: process.env.EXTRA_CSS });
+  if (action !== "press") await buildPaletteBoard(page);
   for (let i = 0; i < 3; ++i) await act(page, i);
   const cdp: CDPSession = await page.context().newCDPSession(page);
   if (process.env.TRACE) {
-    await board.browser.startTracing(page, { categories: ["devtools.timeline", "blink.user_timing"] });
+    await board.browser.startTracing(page, { categories: ["devtools.timeline", "blink.user_timing", ...(process.env.TRACE_INVALIDATION ? ["disabled-by-default-devtools.timeline.invalidationTracking"] : [])] });
     for (let i = 0; i < repeats; ++i) await act(page, i);
     const buffer = await board.browser.stopTracing();
     if (process.env.TRACE_FILE) (await import("node:fs")).writeFileSync(process.env.TRACE_FILE, buffer);

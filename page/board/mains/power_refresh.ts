@@ -10,7 +10,8 @@ import { clock, editor, installation } from "../context.ts";
 import { esc, setText } from "../dom.ts";
 import { boardBoxes } from "../box_geometry.ts";
 import { fedDeviceIds } from "../live_now.ts";
-import { invalidateBox } from "../render.ts";
+import { morphContent } from "../morph.ts";
+import { faceRedrawn } from "../render.ts";
 import { viewOf } from "../views/registry.ts";
 import { animating, cableCurrent, overlayStyles } from "./current_style.ts";
 import { mainsNow } from "./mains_now.ts";
@@ -64,8 +65,8 @@ function refreshLoad(device: Device, box: HTMLElement, powered: boolean): void {
   const face = box.querySelector<HTMLElement>(".deviceFace");
   const shown = face?.querySelector<HTMLElement>("[data-lit]")?.dataset.lit === "1";
   if (!face || shown === powered) return;
-  face.innerHTML = viewOf(device.type).faceHtml(device, { step: editor.step, T, installation });
-  invalidateBox(device.id);
+  morphContent(face, viewOf(device.type).faceHtml(device, { step: editor.step, T, installation }));
+  faceRedrawn(device.id);
 }
 
 // Channel marks of a 4-channel actuator on a rail follow its outputs and travels.
@@ -75,9 +76,9 @@ function refreshModuleFront(device: Device, box: HTMLElement): void {
   if (!front) return;
   const key = moduleFrontKey(device);
   if (front.dataset.front === key) return;
-  front.innerHTML = moduleFrontHtml(device);
+  morphContent(front, moduleFrontHtml(device));
   front.dataset.front = key;
-  invalidateBox(device.id);
+  faceRedrawn(device.id);
 }
 
 function refreshHeader(): void {
@@ -161,7 +162,7 @@ export function repaintBlindMotors(): void {
   for (const motor of changed) {
     const face = map.get(motor.id)?.querySelector<HTMLElement>(".deviceFace");
     if (!face) continue;
-    face.innerHTML = viewOf(motor.type).faceHtml(motor, { step: editor.step, T, installation });
-    invalidateBox(motor.id);
+    morphContent(face, viewOf(motor.type).faceHtml(motor, { step: editor.step, T, installation }));
+    faceRedrawn(motor.id);
   }
 }
