@@ -7,7 +7,7 @@ CMAKE_BUILD_TYPE ?= Release
 PAGE := build/page/index.html
 NETNS := tools/netns-run
 
-.PHONY: all setup page build windows run test test-cpp test-page test-host bench clean
+.PHONY: all setup page build windows dist run test test-cpp test-page test-host bench clean
 
 all: build
 
@@ -26,12 +26,18 @@ windows: page
 	  -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build-windows -j $(JOBS)
 
+# The two downloads: dist/knxlab-windows-x64.zip and dist/knxlab-linux-x64.tar.gz, each with
+# the executable, a Polish and English README and the example projects.
+dist: build windows
+	@tools/dist/make-archives.sh build build-windows dist
+
 # Starts the simulator: the page opens in a browser application window.
 # VEL_NO_BROWSER=1 make run serves without a window and prints the address.
 run: build
 	@./build/knxlab
 
-# Every test, inside a private network namespace with only loopback.
+# Every test, inside a private network namespace with only loopback. The Windows executable
+# runs under Wine there too (tests/host/windows.test.ts, its prefix in build-windows/).
 test: build windows
 	@npm run --silent typecheck
 	@node tools/check-layers.mjs
@@ -59,4 +65,4 @@ bench: build
 	@node --import tsx bench/project-load.ts
 
 clean:
-	rm -rf build build-windows
+	rm -rf build build-windows dist

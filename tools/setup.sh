@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages="cmake make g++ libboost1.81-dev nlohmann-json3-dev libgtest-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix nodejs npm chromium knxd knxd-tools
-  iproute2 util-linux"
+  iproute2 util-linux wine wine64 zip"
 
 missing=""
 for package in $packages; do

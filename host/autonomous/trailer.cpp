@@ -20,7 +20,7 @@ std::string autonomousTrailer(std::uint64_t payloadSize) {
 }
 
 std::optional<std::string> readAutonomousPayload(const std::string& path) {
-  std::ifstream file(std::filesystem::path(path), std::ios::binary);
+  std::ifstream file(platform::pathFromUtf8(path), std::ios::binary);
   if (!file) return std::nullopt;
   file.seekg(0, std::ios::end);
   const std::int64_t size = file.tellg();
@@ -56,10 +56,10 @@ std::optional<std::string> readAutonomousPayload() {
 std::string writeAutonomousExecutable(const std::string& sourceExecutable,
                                       const std::string& destination, std::string_view payload) {
   if (platform::samePath(sourceExecutable, destination)) return "destination_is_running_executable";
-  std::ifstream source(std::filesystem::path(sourceExecutable), std::ios::binary);
+  std::ifstream source(platform::pathFromUtf8(sourceExecutable), std::ios::binary);
   if (!source) return std::string("cannot open ") + sourceExecutable + ": " + std::strerror(errno);
 
-  const std::filesystem::path target(destination);
+  const std::filesystem::path target = platform::pathFromUtf8(destination);
   std::string failure;
   {
     std::ofstream out(target, std::ios::binary | std::ios::trunc);

@@ -93,6 +93,12 @@ std::string programPathAsStarted() {
 
 long processId() { return long(::getpid()); }
 
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
 bool runningAsRoot() { return ::geteuid() == 0; }
 
 bool fileExists(const std::string& path) {

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +44,9 @@ bool fileExists(const std::string& path);
 // True when both paths name the same file (case-insensitive on Windows, exact on Linux,
 // after making both absolute and resolving what the system resolves).
 bool samePath(const std::string& a, const std::string& b);
+// The file-system path of a UTF-8 path text. On Windows a plain narrow text would be read in
+// the ANSI code page, which loses letters such as the Polish ones of a user's folder.
+std::filesystem::path pathFromUtf8(const std::string& path);
 // The file name without its folder.
 std::string baseName(const std::string& path);
 // Finds an executable on PATH; empty when absent.
@@ -76,6 +81,22 @@ std::string powershellSaveDialogCommand(const std::string& suggestedName, const 
 
 // Removes leading and trailing white space (what a dialog prints around the chosen path).
 std::string trimmed(const std::string& text);
+
+// The Windows pieces that are plain text work, kept apart from the Win32 calls so they can be
+// checked on any system.
+//
+// UTF-8 and UTF-16, the host's texts and the Windows API's. Malformed input (a stray byte, a
+// lone surrogate) becomes U+FFFD, as the system's own conversion does.
+std::u16string utf8ToUtf16(const std::string& text);
+std::string utf16ToUtf8(const std::u16string& text);
+// The command line that starts `program` with `arguments`, each quoted so that the C runtime's
+// parser (and the browsers' own) splits it back into exactly these arguments.
+std::string windowsCommandLine(const std::string& program, const std::vector<std::string>& arguments);
+// The places where the application-window browsers are installed, in the order they are tried:
+// Edge before Chrome under each of the install folders, the folders in their order; unset or
+// empty folders are skipped. `variable` reads the environment.
+std::vector<std::string> windowsBrowserCandidates(
+    const std::function<std::optional<std::string>(const char*)>& variable);
 
 // The allocator's hold on memory that the process no longer uses. `keepHeapSmall` runs once at
 // start, before other threads exist: large blocks then come straight from the system and go

@@ -16,21 +16,14 @@
 namespace platform {
 namespace {
 
+// wchar_t is UTF-16 on Windows.
 std::wstring widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-  std::wstring wide(std::size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), n);
-  return wide;
+  const std::u16string wide = utf8ToUtf16(text);
+  return std::wstring(wide.begin(), wide.end());
 }
 
 std::string narrow(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string text(std::size_t(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), text.data(), n, nullptr, nullptr);
-  return text;
+  return utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
 }
 
 std::string systemMessage(DWORD code) {
@@ -44,37 +37,8 @@ std::string systemMessage(DWORD code) {
   return narrow(message);
 }
 
-// Quotes one argument the way the C runtime's command-line parser reads it back.
-std::wstring quoteArgument(const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    return argument;
-  }
-  std::wstring quoted = L"\"";
-  for (auto it = argument.begin();; ++it) {
-    std::size_t backslashes = 0;
-    while (it != argument.end() && *it == L'\\') {
-      ++it;
-      ++backslashes;
-    }
-    if (it == argument.end()) {
-      quoted.append(backslashes * 2, L'\\');
-      break;
-    }
-    if (*it == L'"') {
-      quoted.append(backslashes * 2 + 1, L'\\');
-    } else {
-      quoted.append(backslashes, L'\\');
-    }
-    quoted.push_back(*it);
-  }
-  quoted.push_back(L'"');
-  return quoted;
-}
-
 std::wstring commandLine(const std::string& program, const std::vector<std::string>& arguments) {
-  std::wstring line = quoteArgument(widen(program));
-  for (const auto& argument : arguments) line += L" " + quoteArgument(widen(argument));
-  return line;
+  return widen(windowsCommandLine(program, arguments));
 }
 
 std::wstring fullPath(const std::string& path) {
@@ -159,6 +123,21 @@ std::string programPathAsStarted() { return executablePath().value_or(""); }
 long processId() { return long(GetCurrentProcessId()); }
 
 bool runningAsRoot() { return false; }
+
+// The wide environment: the narrow one is in the ANSI code page, which cannot hold every
+// letter of a user's folder name (C:\\Users\\Łukasz).
+std::optional<std::string> environment(const char* name) {
+  const std::wstring wideName = widen(name);
+  const DWORD needed = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+  if (needed == 0) {
+    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    return std::string();
+  }
+  std::wstring value(needed, L'\0');
+  const DWORD written = GetEnvironmentVariableW(wideName.c_str(), value.data(), needed);
+  value.resize(written < needed ? written : 0);
+  return narrow(value);
+}
 
 bool fileExists(const std::string& path) {
   return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -258,15 +237,8 @@ bool flushToDisk(const std::string& path, std::string* error) {
 }
 
 std::string findBrowser() {
-  // Edge before Chrome within one folder; the folders in this order.
-  for (const char* variable : {"ProgramFiles(x86)", "ProgramFiles", "LocalAppData"}) {
-    const auto folder = environment(variable);
-    if (!folder || folder->empty()) continue;
-    for (const char* relative : {"Microsoft\\Edge\\Application\\msedge.exe",
-                                 "Google\\Chrome\\Application\\chrome.exe"}) {
-      const std::string candidate = *folder + "\\" + relative;
-      if (fileExists(candidate)) return candidate;
-    }
+  for (const auto& candidate : windowsBrowserCandidates(environment)) {
+    if (fileExists(candidate)) return candidate;
   }
   return {};
 }

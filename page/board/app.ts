@@ -13,6 +13,10 @@ import { installBusTools } from "./bus/bus_tools.ts";
 import { installMains } from "./mains/install.ts";
 import { installBusMonitor } from "./bus_monitor.ts";
 import { installFreezeControl } from "./freeze_control.ts";
+import { installLayoutTools } from "./layout_tools.ts";
+import { installPresentation } from "./presentation.ts";
+import { installToolbarOverflow } from "./toolbar_overflow.ts";
+import { installViewControls } from "./view_controls.ts";
 import { onBoardCleared, onDeviceRemoved } from "./editing.ts";
 import { boardMonitor, boardSim, telegramEngine } from "./sim_host.ts";
 import { clearFlights } from "./telegram_animation.ts";
@@ -141,6 +145,10 @@ export function startBoard(): void {
   installMains();
   installBusMonitor();
   installFreezeControl();
+  installLayoutTools();
+  installViewControls();
+  installPresentation();
+  installToolbarOverflow();
   installDeviceTicks();
   installProjectFiles();
   // A new board or project ends every telegram in flight and every device's running work.

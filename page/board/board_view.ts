@@ -6,6 +6,8 @@ import { boxElement, knownBoxSize } from "./box_geometry.ts";
 import { installation, view } from "./context.ts";
 import { deviceScale } from "./device_box.ts";
 import { byId } from "./dom.ts";
+import { backgroundSize } from "../model/floor_plans.ts";
+import { fitZoom } from "./view_geometry.ts";
 
 // The viewport's size and scroll position, kept from its own events: reading them from the
 // element would lay the page out in the middle of a render.
@@ -37,16 +39,10 @@ export function viewportMetrics(): Readonly<typeof viewportNow> {
   return viewportNow;
 }
 
-function backgroundSize(): BoardSize {
-  const background = installation.background;
-  if (background.kind === "image") return { width: background.width, height: background.height };
-  return { width: 0, height: 0 };
-}
-
 // The unscaled extent that holds every box, route point and cable point.
 export function boardExtent(): BoardSize {
   const metrics = viewportMetrics();
-  const background = backgroundSize();
+  const background = backgroundSize(installation.background);
   let width = Math.max(metrics.width || 900, background.width);
   let height = Math.max(metrics.height || 580, background.height);
   const wireSpace = 9 * installation.connections.length;
@@ -79,7 +75,9 @@ export function boardExtent(): BoardSize {
 export function resizeBoard(): void {
   const metrics = viewportMetrics();
   const extent = boardExtent();
+  if (view.fit && metrics.width > 0 && metrics.height > 0) view.zoom = fitZoom(metrics, extent);
   const zoom = Math.max(0.05, view.zoom);
+  view.zoom = zoom;
   extent.width = Math.max(extent.width, metrics.width / zoom);
   extent.height = Math.max(extent.height, metrics.height / zoom);
   view.extent = extent;
@@ -93,6 +91,9 @@ export function resizeBoard(): void {
     width: `${Math.ceil(extent.width * zoom - 1e-7)}px`,
     height: `${Math.ceil(extent.height * zoom - 1e-7)}px`,
   });
+  const readout = document.getElementById("zoomReadout");
+  const percent = `${Math.round(zoom * 100)}%`;
+  if (readout && readout.textContent !== percent) readout.textContent = percent;
 }
 
 function setStyle(element: HTMLElement, values: Record<"width" | "height", string> & { transform?: string }): void {

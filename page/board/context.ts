@@ -8,9 +8,11 @@ import type { SimulationClock } from "../devices/sim_clock.ts";
 export const installation = createInstallation();
 export const editor = createEditorState();
 
-// The board's view: unscaled extent in board units and the zoom factor.
+// The board's view: unscaled extent in board units, the zoom factor and whether the zoom
+// follows the installation ("Dopasuj widok").
 export const view = {
   zoom: 1,
+  fit: false,
   extent: { width: 900, height: 580 } as BoardSize,
 };
 

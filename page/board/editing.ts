@@ -8,6 +8,9 @@ import { buildExample, type ExampleId } from "../devices/example_installation.ts
 import { renewProjectRun } from "../model/project_run.ts";
 import { T } from "../services/i18n.ts";
 import { editor, installation, view } from "./context.ts";
+import type { PlacedBox } from "../model/placement.ts";
+import { boxElement, knownBoxSize } from "./box_geometry.ts";
+import { deviceScale } from "./device_box.ts";
 import { edit } from "./edits.ts";
 import { boardMonitor } from "./sim_host.ts";
 import { setStep } from "./stages.ts";
@@ -31,10 +34,26 @@ export function stopBoardWork(): void {
   for (const hook of clearHooks) hook();
 }
 
+// Every box on the board as drawn, its terminal row below it included; a box not laid out yet
+// counts with its catalogue width and a folded card's height.
+function drawnBoxes(): PlacedBox[] {
+  return installation.devices.map((device) => {
+    const box = boxElement(device.id);
+    const size = box ? knownBoxSize(box) : null;
+    const scale = deviceScale(device);
+    return {
+      x: device.x,
+      y: device.y,
+      width: (size?.width || typeInfo(device.type).width || 150) * scale,
+      height: ((size?.height || 220) + 30) * scale,
+    };
+  });
+}
+
 // Adds a device where the caller says (board units) or at the next free place. Stage gates
 // are the caller's; the example installation builds past them.
 export function addDevice(type: string, x?: number, y?: number): Device | undefined {
-  const result = placeDevice(installation, type, { board: view.extent, x, y, translate: T });
+  const result = placeDevice(installation, type, { board: view.extent, occupied: drawnBoxes(), x, y, translate: T });
   if ("refusal" in result) {
     toast(result.refusal);
     return undefined;

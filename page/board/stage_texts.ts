@@ -3,6 +3,7 @@ import type { StageId } from "../model/stages.ts";
 
 export interface StageTexts {
   label: string;
+  short?: string; // the navigation label where the full one does not fit
   subtitle: string;
   title: string;
   help: string;
@@ -49,6 +50,7 @@ export const STAGE_TEXTS: Record<StageId, StageTexts> = {
   },
   layout: {
     label: "Układanie elementów i instalacji",
+    short: "Układanie",
     subtitle: "Rozplanuj wizualizację systemu, ustaw elementy, trasy, tło i przezroczystość.",
     title: "Układanie elementów i instalacji",
     help: "Rozplanuj wizualizację systemu, ustaw elementy, trasy, tło i przezroczystość.",

@@ -72,9 +72,10 @@ export function stageNavHtml(): string {
   return STAGE_IDS.map((stage, index) => {
     const texts = STAGE_TEXTS[stage];
     return (
-      `<button type="button" class="stageButton" data-stage="${stage}">` +
+      `<button type="button" class="stageButton" data-stage="${stage}" title="${esc(`${T(texts.label)} · ${T(texts.subtitle)}`)}">` +
       `<span class="stageNumber">${index + 1}</span><span class="stageLabels">` +
-      `<span class="stageLabel">${esc(T(texts.label))}</span>` +
+      `<span class="stageLabel${texts.short ? " hasShort" : ""}">${esc(T(texts.label))}</span>` +
+      (texts.short ? `<span class="stageLabel stageShort">${esc(T(texts.short))}</span>` : "") +
       `<span class="stageSubtitle">${esc(T(texts.subtitle))}</span></span></button>`
     );
   }).join("");

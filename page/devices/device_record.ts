@@ -3,7 +3,7 @@
 import { BLIND_STOPPED, type Device } from "../model/device.ts";
 import { isMainsType, typeInfo } from "../model/catalogue.ts";
 import type { Installation } from "../model/installation.ts";
-import { clampToBoard, freeSpot, mainsSpot, type BoardSize } from "../model/placement.ts";
+import { clampToBoard, freeSpot, mainsSpot, openSpot, type BoardSize, type PlacedBox } from "../model/placement.ts";
 import { syncObjects } from "./objects.ts";
 import { defaults } from "./registry.ts";
 
@@ -37,10 +37,19 @@ export function ordinalName(devices: readonly Pick<Device, "type">[], type: stri
   return n >= 2 ? `${baseName} ${n}` : baseName;
 }
 
+// A new box before it is drawn: its catalogue width, and the height of a folded card of its
+// group with the terminal row below it.
+function newBoxSize(type: string): { width: number; height: number } {
+  return { width: typeInfo(type).width || 150, height: isMainsType(type) ? 170 : 250 };
+}
+
 export type PlacementResult = { device: Device } | { refusal: string };
 
 export interface PlacementOptions {
   board: BoardSize;
+  // The boxes on the board as drawn: a device added without a position goes where it covers
+  // none of them. Without them it takes the next place of the fixed grid.
+  occupied?: readonly PlacedBox[];
   x?: number;
   y?: number;
   // The name of a 230 V device in the interface language (KNX devices keep the Polish name).
@@ -58,6 +67,7 @@ export function placeDevice(installation: Installation, type: string, options: P
   let spot: { x: number; y: number };
   if (options.x !== undefined && options.y !== undefined) spot = { x: options.x, y: options.y };
   else if (type === "junction") spot = { x: 24, y: 24 };
+  else if (options.occupied) spot = openSpot(options.board, options.occupied, newBoxSize(type), mains ? { x: 30, y: 40 } : undefined);
   else spot = mains ? mainsSpot(count) : freeSpot(options.board, count);
   // A dropped junction keeps its place under the pointer, only kept off the board's edge.
   const droppedJunction = type === "junction" && options.x !== undefined && options.y !== undefined;

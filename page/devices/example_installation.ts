@@ -96,7 +96,8 @@ export function buildExampleInstallation(installation: Installation, options: Ex
   const ip = place("ipInterface", 360, 180);
   const dimmer = place("dimmer", 610, 110);
   const button = place("switch1", 820, 100);
-  const lamp = place("lamp230", 790, 410);
+  // Right of the push-button and below its terminals, where no card covers it in any stage.
+  const lamp = place("lamp230", 850, 580);
   // The breakers and the supply clip onto the upper rail, the IP interface onto the lower one.
   mountDevice(qf1, board, 0, 1);
   mountDevice(qf2, board, 0, 3);
@@ -113,7 +114,7 @@ export function buildExampleInstallation(installation: Installation, options: Ex
   const cable = cabler(installation);
   cable(board, "MAIN", qf1, "IN");
   cable(qf1, "OUT", dimmer, "IN", [[555, 340], [690, 340]]);
-  cable(dimmer, "OUT", lamp, "IN", [[700, 310], [700, 455]]);
+  cable(dimmer, "OUT", lamp, "IN");
   cable(board, "MAIN", qf2, "IN");
   cable(qf2, "OUT", power, "IN");
   return { board, qf1, qf2, power, ip, dimmer, button, lamp };

@@ -2,7 +2,7 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
 import { createInstallation, removeDevice } from "./installation.ts";
-import { clampToBoard, freeSpot } from "./placement.ts";
+import { clampToBoard, freeSpot, openSpot } from "./placement.ts";
 import { placeDevice } from "../devices/device_record.ts";
 
 const board = { width: 900, height: 600 };
@@ -69,5 +69,35 @@ describe("placement of new devices", () => {
     const result = placeDevice(installation, "junction", { board, translate: keep });
     assert.ok("device" in result);
     assert.deepEqual([result.device.x, result.device.y], [24, 24]);
+  });
+});
+
+describe("placement of devices added by a click", () => {
+  const wide = { width: 1400, height: 900 };
+  const size = { width: 200, height: 250 };
+  const covers = (a: { x: number; y: number; width: number; height: number }, b: typeof a) =>
+    a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+
+  test("boxes of their real sizes are laid side by side and a new row starts below the tallest", () => {
+    const occupied = [
+      { x: 22, y: 30, width: 200, height: 420 }, // a tall card with its terminal row
+      { x: 240, y: 30, width: 300, height: 200 },
+    ];
+    assert.deepEqual(openSpot(wide, occupied, size), { x: 556, y: 30 });
+    // The row is full: the box goes where it covers neither the tall card nor the others.
+    const full = [...occupied, { x: 556, y: 30, width: 820, height: 200 }];
+    const spot = openSpot(wide, full, size);
+    for (const box of full) assert.ok(!covers({ ...spot, ...size }, box), `covers ${JSON.stringify(box)}`);
+    assert.deepEqual(spot, { x: 238, y: 250 });
+  });
+
+  test("ten devices added one by one never cover each other", () => {
+    const occupied: Array<{ x: number; y: number; width: number; height: number }> = [];
+    for (let i = 0; i < 10; i += 1) {
+      const boxSize = { width: 180 + (i % 3) * 60, height: 200 + (i % 4) * 90 };
+      const spot = openSpot({ width: 900, height: 600 }, occupied, boxSize);
+      for (const box of occupied) assert.ok(!covers({ ...spot, ...boxSize }, box), `device ${i}`);
+      occupied.push({ ...spot, ...boxSize });
+    }
   });
 });

@@ -303,7 +303,7 @@ function checkBusRoutes(value: unknown): Record<string, Point[]> {
 const inRange = (value: unknown, min: number, max: number): value is number =>
   typeof value === "number" && Number.isFinite(value) && value >= min && value <= max;
 
-function checkBackground(value: unknown): Background {
+export function checkBackground(value: unknown): Background {
   if (value === undefined || value === null) return { kind: "grid" };
   if (!isObject(value)) refuse(MESSAGES.background);
   let background: Background;

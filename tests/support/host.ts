@@ -33,6 +33,8 @@ export interface RunningHost {
 
 export interface StartOptions {
   executable?: string;
+  // A program that runs the executable (["wine"] for the Windows build).
+  runner?: string[];
   env?: Record<string, string | undefined>;
   timeoutMs?: number;
 }
@@ -42,12 +44,26 @@ export function startHost(options: StartOptions = {}): Promise<RunningHost> {
   assertIsolatedNetwork();
   const env: Record<string, string | undefined> = { ...process.env, VEL_NO_BROWSER: "1" };
   Object.assign(env, options.env ?? {});
-  const child = spawn(options.executable ?? hostExecutable, [], {
+  const executable = options.executable ?? hostExecutable;
+  const [program, ...runnerArgs] = [...(options.runner ?? []), executable];
+  const child = spawn(program!, runnerArgs, {
     env: env as NodeJS.ProcessEnv,
-    stdio: ["ignore", "pipe", "inherit"],
+    // Under a runner (Wine) helper processes that outlive the host may inherit its output
+    // streams: the host's error output is passed on and both are closed once it has ended, so
+    // they never keep the tests waiting.
+    stdio: ["ignore", "pipe", options.runner ? "pipe" : "inherit"],
   });
+  child.stderr?.on("data", (chunk: Buffer) => process.stderr.write(chunk));
   let output = "";
-  const exited = new Promise<number | null>((resolve) => child.once("exit", (code) => resolve(code)));
+  const exited = new Promise<number | null>((resolve) =>
+    child.once("exit", (code) => {
+      if (options.runner) {
+        child.stdout?.destroy();
+        child.stderr?.destroy();
+      }
+      resolve(code);
+    }),
+  );
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => {
       child.kill("SIGKILL");
