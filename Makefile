@@ -6,15 +6,30 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_BUILD_TYPE ?= Release
 PAGE := build/page/index.html
 NETNS := tools/netns-run
+LAUNCHER := build/launcher/knxlab-launcher.exe
 
-.PHONY: all setup page build windows dist run test test-cpp test-page test-host bench clean
+.PHONY: all setup launcher page build windows dist run test test-cpp test-page test-host bench clean
 
 all: build
 
 setup:
 	@tools/setup.sh
 
-page: setup
+# The launcher of the page's HTML export: a Windows GUI program without the C runtime (its own
+# entry point, kernel32 and shell32 only), cross-compiled like the Windows host. The page
+# build embeds it.
+LAUNCHER_FLAGS := -std=c11 -Os -Wall -Wextra -Werror -municode -mwindows -nostdlib -ffreestanding \
+  -fno-builtin -fno-stack-protector -fno-asynchronous-unwind-tables -fno-ident \
+  -fno-tree-loop-distribute-patterns -mno-stack-arg-probe \
+  -Wl,--entry=launcherStart -Wl,--gc-sections -Wl,-s -Wl,--disable-dynamicbase -Wl,--file-alignment=512
+
+launcher: setup $(LAUNCHER)
+
+$(LAUNCHER): launcher/launcher.c
+	@mkdir -p $(dir $@)
+	@x86_64-w64-mingw32-gcc $(LAUNCHER_FLAGS) -o $@ $< -lkernel32 -lshell32
+
+page: launcher
 	@npm run --silent build:page
 
 build: page
@@ -52,7 +67,8 @@ test-page:
 test-host:
 	@node tools/run-node-tests.mjs tests
 
-# Start-up time and memory of the host, board render and drag, telegrams in flight, project load.
+# Start-up time and memory of the host, board render and drag, telegrams in flight, language
+# switch, project load.
 bench: build
 	@$(NETNS) node --import tsx bench/host-startup.ts
 	@$(NETNS) node --import tsx bench/host-memory.ts
@@ -60,6 +76,7 @@ bench: build
 	@$(NETNS) node --import tsx bench/telegram-flight.ts
 	@$(NETNS) node --import tsx bench/blinds-travel.ts
 	@$(NETNS) node --import tsx bench/board-responsiveness.ts
+	@$(NETNS) node --import tsx bench/language-switch.ts
 	@$(NETNS) node --import tsx bench/host-link.ts
 	@$(NETNS) build/gateway/bench/tunnel_bench
 	@node --import tsx bench/project-load.ts

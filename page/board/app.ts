@@ -11,7 +11,7 @@ import { startBrowserClock } from "./browser_clock.ts";
 import { installBoxGeometry, onBoxesResized } from "./box_geometry.ts";
 import { installBusTools } from "./bus/bus_tools.ts";
 import { installMains } from "./mains/install.ts";
-import { installBusMonitor } from "./bus_monitor.ts";
+import { installBusMonitor, renderMonitor } from "./bus_monitor.ts";
 import { installFreezeControl } from "./freeze_control.ts";
 import { installLayoutTools } from "./layout_tools.ts";
 import { installPresentation } from "./presentation.ts";
@@ -37,6 +37,7 @@ import { installPointerTools } from "./pointer_tools.ts";
 import { installLabelResize } from "./label_resize.ts";
 import { installProjectFiles, replaceProject } from "./project_files.ts";
 import { readBootGlobals } from "../services/boot_globals.ts";
+import { onLanguageChange } from "../services/localization.ts";
 import { installPushButtonControls } from "./push_button_controls.ts";
 import { installClimateControls } from "./climate_controls.ts";
 import { installSensorControls } from "./sensor_controls.ts";
@@ -196,6 +197,16 @@ export function startBoard(): void {
     true,
   );
 
+  // A new language redraws what the board builds itself; boxes are rebuilt, as their state
+  // key holds the language.
+  onLanguageChange(() => {
+    byId("emptyHint").innerHTML = emptyHintHtml();
+    renderPalette();
+    byId("stageNav").innerHTML = stageNavHtml();
+    showStageTexts();
+    renderMonitor();
+    renderNow();
+  });
   installTopologyChecklist();
   completeCouplerSides(installation);
   renameCouplers(installation);

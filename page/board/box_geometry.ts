@@ -57,10 +57,10 @@ export function setBoxElement(deviceId: string, box: HTMLElement | null): void {
 // work, and whatever depends on the sizes (the board's extent, the wires) follows in the same
 // frame.
 let sizeWatch: ResizeObserver | null = null;
-let onResized: () => void = () => {};
+const resizedListeners: Array<() => void> = [];
 
 export function onBoxesResized(callback: () => void): void {
-  onResized = callback;
+  resizedListeners.push(callback);
 }
 
 function watchSize(box: HTMLElement): void {
@@ -78,7 +78,7 @@ function watchSize(box: HTMLElement): void {
       if (before) measured.get(element)?.rects.clear(); // a box of a new size has its parts elsewhere
       changed = true;
     }
-    if (changed) onResized();
+    if (changed) for (const listener of resizedListeners) listener();
   });
   sizeWatch.observe(box);
 }

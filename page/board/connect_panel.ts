@@ -5,6 +5,7 @@ import { isValidIndividualAddress } from "../model/individual_address.ts";
 import { hostLink, link } from "./host_link_board.ts";
 import { readBootGlobals } from "../services/boot_globals.ts";
 import { T } from "../services/i18n.ts";
+import { onLanguageChange } from "../services/localization.ts";
 import { clock, installation } from "./context.ts";
 import { byId, esc } from "./dom.ts";
 
@@ -93,4 +94,9 @@ export function installConnectPanel(): void {
   showState();
   versionLabels();
   clock().setInterval(versionLabels, 800);
+  onLanguageChange(() => {
+    for (const label of document.querySelectorAll<HTMLElement>(".welcomeVersion, .appVersion")) delete label.dataset.version;
+    versionLabels();
+    showState();
+  });
 }

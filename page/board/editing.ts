@@ -1,5 +1,5 @@
 // Adding, deleting and clearing devices, and the example installation.
-import { typeInfo, isMainsType } from "../model/catalogue.ts";
+import { typeInfo } from "../model/catalogue.ts";
 import type { Device } from "../model/device.ts";
 import { clearBoard, deviceById, removeDevice } from "../model/installation.ts";
 import { raise } from "../model/editor.ts";
@@ -63,8 +63,7 @@ export function addDevice(type: string, x?: number, y?: number): Device | undefi
     editor.selected = device.id;
     raise(editor, device.id);
   });
-  if (isMainsType(type)) toast(`${T("Dodano")}: ${T(typeInfo(type).name)}`);
-  else toast(`${T("Dodano: ")}${T(typeInfo(type).name)}`);
+  toast(T("Dodano: {1}", T(typeInfo(type).name)));
   return device;
 }
 

@@ -288,7 +288,7 @@ async function importFile(input: HTMLInputElement): Promise<void> {
     edit("address");
     clearOnRedraw = true;
     requestRender();
-    toast(`${T("Wczytano ETS6 OPC: ")}${imported.records.length}${T(" adresów grupowych")}`);
+    toast(T("Wczytano ETS6 OPC: {1} adresów grupowych", imported.records.length));
   } catch (error) {
     toast(`${T(ESF_ERROR_PREFIX)}${error instanceof Error ? error.message : String(error)}`);
   } finally {

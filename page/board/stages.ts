@@ -65,7 +65,7 @@ export function showStageTexts(): void {
   byId("stageHelp").textContent = T(texts.help);
   byId("stageTip").textContent = T(texts.tip);
   const number = STAGE_IDS.indexOf(editor.step) + 1;
-  byId("stageTipHeading").textContent = `${T("Etap")} ${number} z ${STAGE_IDS.length}`;
+  byId("stageTipHeading").textContent = T(`Etap ${number} z ${STAGE_IDS.length}`);
 }
 
 export function stageNavHtml(): string {

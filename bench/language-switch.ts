@@ -1,0 +1,58 @@
+// Benchmark: switching the interface language on a board of 200 devices: the whole document
+// is translated, every box is rebuilt in the new language, and the page is laid out again.
+// Run with `make bench` (inside a private network namespace).
+//   target: median switch < 150 ms
+import { openBoard } from "../tests/support/board_session.ts";
+
+const DEVICES = 200;
+const SWITCHES = 20;
+const LANGUAGES = ["en", "de", "es", "zh", "pl"];
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? NaN;
+const worst = (values: number[]) => Math.max(...values);
+
+const board = await openBoard({ width: 1920, height: 1080 });
+try {
+  const page = board.page;
+  const types = ["relay1", "dimmer", "switch1", "blind", "temperature", "thermostat", "infoPanel", "power"];
+  await page.evaluate(() => {
+    for (const group of document.querySelectorAll<HTMLElement>(".paletteGroup:not(.open) .paletteHeader")) group.click();
+  });
+  await page.evaluate(
+    ({ count, types }) => {
+      for (let i = 0; i < count; ++i) document.querySelector<HTMLElement>(`[data-palette-type="${types[i % types.length]}"]`)!.click();
+    },
+    { count: DEVICES, types },
+  );
+  // The addressing stage shows each box's objects and address fields: the most text per box.
+  await page.click('[data-stage="address"]');
+  const { spent: times, walks, whole } = await page.evaluate(
+    ({ switches, languages }) => {
+      const select = document.getElementById("languageSelect") as HTMLSelectElement;
+      const spent: number[] = [];
+      for (let i = 0; i < switches; ++i) {
+        const start = performance.now();
+        select.value = languages[i % languages.length]!;
+        select.dispatchEvent(new Event("change", { bubbles: true }));
+        void document.body.offsetHeight; // style and layout of the switched page
+        spent.push(performance.now() - start);
+      }
+      const walks = performance.getEntriesByName("knx-language-walk").map((e) => e.duration);
+      const whole = performance.getEntriesByName("knx-language").map((e) => e.duration);
+      return { spent, walks, whole };
+    },
+    { switches: SWITCHES, languages: LANGUAGES },
+  );
+  const count = await page.locator(".device").count();
+  const texts = await page.evaluate(() => {
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    let n = 0;
+    while (walker.nextNode()) n++;
+    return n;
+  });
+  console.log(`language switch on a board of ${count} devices (${texts} text nodes):`);
+  console.log(`  of which translating the document nodes: median ${median(walks).toFixed(1)} ms; whole switch before layout: median ${median(whole).toFixed(1)} ms`);
+  console.log(`  median ${median(times).toFixed(1)} ms, worst ${worst(times).toFixed(1)} ms over ${times.length} switches (target: median < 150 ms)`);
+} finally {
+  await board.close();
+}
