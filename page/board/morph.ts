@@ -4,30 +4,43 @@
 // the browser only those attributes.
 export function morph(from: Element, to: Element): void {
   syncAttributes(from, to);
-  const fromChildren = Array.from(from.childNodes);
-  const toChildren = Array.from(to.childNodes);
-  const shared = Math.min(fromChildren.length, toChildren.length);
-  for (let i = 0; i < shared; ++i) {
-    const a = fromChildren[i]!;
-    const b = toChildren[i]!;
+  // `to` is freshly parsed markup that nobody keeps: its nodes are moved over, not copied.
+  let a = from.firstChild;
+  let b = to.firstChild;
+  while (a && b) {
+    const nextA: ChildNode | null = a.nextSibling;
+    const nextB: ChildNode | null = b.nextSibling;
     if (a.nodeType === Node.TEXT_NODE && b.nodeType === Node.TEXT_NODE) {
       if (a.nodeValue !== b.nodeValue) a.nodeValue = b.nodeValue;
-    } else if (a instanceof Element && b instanceof Element && a.tagName === b.tagName) {
-      morph(a, b);
+    } else if (a.nodeType === Node.ELEMENT_NODE && b.nodeType === Node.ELEMENT_NODE && (a as Element).tagName === (b as Element).tagName) {
+      morph(a as Element, b as Element);
     } else {
-      a.replaceWith(b.cloneNode(true));
+      from.replaceChild(b, a);
     }
+    a = nextA;
+    b = nextB;
   }
-  for (let i = fromChildren.length - 1; i >= shared; --i) fromChildren[i]!.remove();
-  for (let i = shared; i < toChildren.length; ++i) from.append(toChildren[i]!.cloneNode(true));
+  while (a) {
+    const next: ChildNode | null = a.nextSibling;
+    a.remove();
+    a = next;
+  }
+  while (b) {
+    const next: ChildNode | null = b.nextSibling;
+    from.append(b);
+    b = next;
+  }
 }
 
 export function syncAttributes(from: Element, to: Element): void {
-  for (const { name } of Array.from(from.attributes)) {
-    if (!to.hasAttribute(name)) from.removeAttribute(name);
-  }
-  for (const { name, value } of Array.from(to.attributes)) {
+  const wanted = to.attributes;
+  for (let i = 0; i < wanted.length; ++i) {
+    const { name, value } = wanted[i]!;
     if (from.getAttribute(name) !== value) from.setAttribute(name, value);
+  }
+  // Every wanted attribute is there now: any more are left over.
+  if (from.attributes.length > wanted.length) {
+    for (const { name } of Array.from(from.attributes)) if (!to.hasAttribute(name)) from.removeAttribute(name);
   }
   // Form controls show their property, not their attribute, once the user has typed.
   if (from instanceof HTMLInputElement && to instanceof HTMLInputElement && from !== document.activeElement) {

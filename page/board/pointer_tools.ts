@@ -7,11 +7,11 @@ import { REFUSED_IN_STAGE, allows } from "../model/stage_rules.ts";
 import type { Device } from "../model/device.ts";
 import { clock, editor, installation, view } from "./context.ts";
 import { deviceScale } from "./device_box.ts";
-import { boxElement, shiftBox, unshiftBox } from "./box_geometry.ts";
+import { boardBoxes, boxElement, shiftBox, unshiftBox } from "./box_geometry.ts";
 import { byId, deviceBoxOf, isControl } from "./dom.ts";
 import { edit } from "./edits.ts";
 import { renderProps } from "./props_panel.ts";
-import { boxMoved, invalidateBox, requestRender } from "./render.ts";
+import { boxMoved, drawingCount, invalidateBox, requestRender } from "./render.ts";
 import { resizeBoard, toBoard } from "./board_view.ts";
 import { syncScaleField } from "./scale_field.ts";
 import { toast } from "./toast.ts";
@@ -62,21 +62,38 @@ export function onGripDrag(provider: GripDragProvider): void {
 
 // Selection and multi-selection marks, updated in place (a press must not rebuild the box
 // that is being pressed).
+// The marks each box was last given, by box element: a press in a running installation (a
+// row of push-buttons) then touches no box whose marks stay, and reads nothing from the page.
+const givenMarks = new WeakMap<HTMLElement, string>();
+
+// What the marks were last brought in line with: the selection, the raised order and the
+// drawing of the boxes.
+let markedFor = "";
+
 function refreshMarks(): void {
+  let highest = 0;
+  for (const z of editor.zOrder.values()) highest = Math.max(highest, z);
+  const state = `${editor.selected}|${editor.multiSelection.join(",")}|${editor.zOrder.size}:${highest}|${drawingCount()}|${boardBoxes().size}`;
+  if (state === markedFor) return;
+  markedFor = state;
   const members = new Set(editor.multiSelection);
-  for (const box of byId("deviceLayer").querySelectorAll<HTMLElement>(".device[data-device-id]")) {
-    const id = box.dataset.deviceId!;
+  for (const [id, box] of boardBoxes()) {
     const selected = id === editor.selected;
     const multi = members.has(id) && !selected;
     const z = editor.zOrder.get(id);
+    // With the classes and index they left: a render that rewrote them is seen.
+    const wanted = `${+selected}${+multi}${z ?? ""}`;
+    if (givenMarks.get(box) === `${wanted}|${box.className}|${box.style.zIndex}`) continue;
     const fixed = box.dataset.type === "distributionBoard" || box.dataset.mounted !== undefined;
     const zIndex = z !== undefined && !fixed ? String(z) : box.style.zIndex;
-    if (box.classList.contains("selected") === selected && box.classList.contains("multiSelected") === multi && box.style.zIndex === zIndex) continue;
-    box.classList.toggle("selected", selected);
-    box.classList.toggle("multiSelected", multi);
-    box.style.zIndex = zIndex;
-    // The box no longer matches the markup it was built from.
-    invalidateBox(id);
+    if (box.classList.contains("selected") !== selected || box.classList.contains("multiSelected") !== multi || box.style.zIndex !== zIndex) {
+      box.classList.toggle("selected", selected);
+      box.classList.toggle("multiSelected", multi);
+      box.style.zIndex = zIndex;
+      // The box no longer matches the markup it was built from.
+      invalidateBox(id);
+    }
+    givenMarks.set(box, `${wanted}|${box.className}|${box.style.zIndex}`);
   }
   syncScaleField();
 }

@@ -60,9 +60,18 @@ export function installRenderAfterInput(): void {
   for (const type of DISCRETE_INPUT) window.addEventListener(type, flushRender);
 }
 
+// How many times the board was drawn: whoever keeps marks on the boxes sees that they may have
+// been rewritten since.
+let drawings = 0;
+
+export function drawingCount(): number {
+  return drawings;
+}
+
 // While the simulation is frozen the board is not drawn; the request waits for the resume.
 function draw(): boolean {
   if (clock().paused) return false;
+  drawings += 1;
   // User-timing marks let the benchmark (and the browser's profiler) see each render.
   performance.mark("knx-render-start");
   try {
