@@ -1,6 +1,6 @@
 // Developer tool: builds the 200-device palette board, then profiles one kind of action with
 // the browser's CPU profiler and prints the functions that took the most time.
-//   node --import tsx tools/dev/profile-board.ts select|add|stage|rebuild|drag|press [repeats]
+//   node --import tsx tools/dev/profile-board.ts select|add|stage|rebuild|drag|press|language [repeats]
 import type { Page, CDPSession } from "playwright-core";
 
 import { openBoard } from "../../tests/support/board_session.ts";
@@ -91,6 +91,14 @@ async function act(page: Page, i: number): Promise<void> {
   if (action === "select") await page.evaluate((i) => document.querySelectorAll<HTMLElement>(".device .deviceName")[(i * 37) % 200]!.click(), i);
   if (action === "add") await page.evaluate(() => document.querySelector<HTMLElement>('[data-palette-type="relay1"]')!.click());
   if (action === "stage") await page.evaluate((i) => document.querySelector<HTMLElement>(`[data-stage="${i % 2 ? "devices" : "power230"}"]`)!.click(), i);
+  if (action === "language") {
+    if (i === 0) await page.click('[data-stage="address"]');
+    await page.evaluate((i) => {
+      const select = document.getElementById("languageSelect") as HTMLSelectElement;
+      select.value = ["en", "de", "es", "zh", "pl"][i % 5]!;
+      select.dispatchEvent(new Event("change", { bubbles: true }));
+    }, i);
+  }
   if (action === "rebuild") await page.evaluate((i) => document.querySelector<HTMLElement>(`[data-stage="${i % 2 ? "params" : "address"}"]`)!.click(), i);
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 }

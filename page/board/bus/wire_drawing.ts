@@ -37,6 +37,8 @@ function functionWires(): string {
   const senders = new Map<string, Point[]>();
   const receivers = new Map<string, Point[]>();
   for (const device of installation.devices) {
+    // Only a device with a linked object draws a function wire: the others are not measured.
+    if (!device.objects.some((object) => object.gas.length > 0)) continue;
     const at = terminalCentre(device.id);
     if (!at) continue;
     for (const object of device.objects) {
