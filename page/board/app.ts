@@ -31,6 +31,7 @@ import { addDevice, newBoard } from "./editing.ts";
 import { installExampleChooser } from "./example_chooser.ts";
 import { installGroupManager } from "./group_manager.ts";
 import { installEditHistory } from "./edit_history.ts";
+import { installAutosave } from "./autosave.ts";
 import { installKeyboard } from "./keyboard.ts";
 import { PALETTE_DRAG_TYPE, renderPalette, toggleGroup } from "./palette.ts";
 import { installPointerTools } from "./pointer_tools.ts";
@@ -218,6 +219,7 @@ export function startBoard(): void {
     standalone: readBootGlobals().autonomous,
     restore: (document) => replaceProject(document, { restoring: true }),
   });
+  installAutosave({ standalone: readBootGlobals().autonomous });
   // After every other listener of the window.
   installRenderAfterInput();
 }

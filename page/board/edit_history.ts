@@ -23,6 +23,12 @@ let standalone = false;
 let recordQueued = false;
 // Puts a snapshot back on the board; the project files hand it over at start.
 let restoreSnapshot: (document: unknown) => void = () => {};
+// Told the board's snapshot and whether it is unsaved whenever either may have changed.
+const stateListeners: ((current: string, dirty: boolean) => void)[] = [];
+
+export function onProjectState(listener: (current: string, dirty: boolean) => void): void {
+  stateListeners.push(listener);
+}
 
 // A render still to come may settle the model (junction slots, apparatus on their rails), so
 // it runs first: a step never holds a state the board was not drawn in.
@@ -34,8 +40,14 @@ export function snapshotText(): string {
 export function recordProjectEdit(): void {
   if (restoring) return;
   const current = snapshotText();
-  history.observe(current);
+  const changed = history.observe(current);
   updateEditorStatus(current);
+  if (changed) tellState(current);
+}
+
+function tellState(current: string = snapshotText()): void {
+  const dirty = isProjectDirty(current);
+  for (const listener of stateListeners) listener(current, dirty);
 }
 
 export function isProjectDirty(current: string = snapshotText()): boolean {
@@ -47,6 +59,7 @@ export function isProjectDirty(current: string = snapshotText()): boolean {
 export function markSaved(text: string): void {
   savedText = text;
   updateEditorStatus();
+  tellState();
 }
 
 // After a project was opened (not an undo) and at start: nothing to undo, nothing unsaved.
@@ -54,6 +67,7 @@ export function resetHistory(): void {
   history.reset(snapshotText());
   savedText = history.observed;
   updateEditorStatus(history.observed);
+  tellState(history.observed);
 }
 
 export function isRestoring(): boolean {
@@ -66,19 +80,34 @@ export function allowClose(): void {
 }
 
 export function undoProject(): void {
+  stepThrough("undo");
+}
+
+export function redoProject(): void {
+  stepThrough("redo");
+}
+
+// Both directions load a snapshot the way a file is opened. A pending change is recorded
+// first: it becomes undoable, and as a new edit it ends what could be redone.
+function stepThrough(direction: "undo" | "redo"): void {
   recordProjectEdit();
-  const snapshot = history.takeLast();
+  const snapshot = direction === "undo" ? history.undo() : history.redo();
   if (snapshot === undefined) return;
   restoring = true;
   try {
     restoreSnapshot(JSON.parse(snapshot));
     history.observed = snapshotText();
   } catch (error) {
-    // A snapshot the loader refuses cannot come from the page itself; keep the board as it is.
+    // A snapshot the loader refuses cannot come from the page itself; keep the board and the
+    // steps as they are.
     console.error(error);
+    if (direction === "undo") history.redo();
+    else history.undo();
+    history.observed = snapshotText();
   } finally {
     restoring = false;
     updateEditorStatus();
+    tellState();
   }
 }
 
@@ -86,6 +115,8 @@ export function undoProject(): void {
 export function updateEditorStatus(current?: string): void {
   const undo = document.getElementById("undoProject") as HTMLButtonElement | null;
   if (undo) undo.disabled = editHistory.length === 0;
+  const redo = document.getElementById("redoProject") as HTMLButtonElement | null;
+  if (redo) redo.disabled = history.redoSteps.length === 0;
   const label = document.getElementById("projectSaveState");
   if (!label) return;
   const dirty = isProjectDirty(current);
@@ -108,8 +139,13 @@ function anyDialogOpen(): boolean {
   return document.querySelector(".dialogBackdrop:not([hidden])") !== null;
 }
 
-function isUndoKey(event: KeyboardEvent): boolean {
-  return (event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey && event.key.toLowerCase() === "z";
+// Ctrl+Z undoes; Ctrl+Y and Ctrl+Shift+Z redo (Cmd on a Mac keyboard).
+function historyKey(event: KeyboardEvent): "undo" | "redo" | null {
+  if (!(event.ctrlKey || event.metaKey) || event.altKey) return null;
+  const key = event.key.toLowerCase();
+  if (key === "z") return event.shiftKey ? "redo" : "undo";
+  if (key === "y" && !event.shiftKey) return "redo";
+  return null;
 }
 
 export function installEditHistory(options: { standalone: boolean; restore: (document: unknown) => void }): void {
@@ -152,11 +188,13 @@ export function installEditHistory(options: { standalone: boolean; restore: (doc
   }, SAMPLE_MS);
 
   document.addEventListener("keydown", (event) => {
-    if (!isUndoKey(event) || isTextEntry(event.target) || anyDialogOpen()) return;
+    const direction = historyKey(event);
+    if (!direction || isTextEntry(event.target) || anyDialogOpen()) return;
     event.preventDefault();
-    undoProject();
+    stepThrough(direction);
   });
   byId("undoProject").addEventListener("click", () => undoProject());
+  byId("redoProject").addEventListener("click", () => redoProject());
   window.addEventListener("beforeunload", (event) => {
     if (standalone || closeAllowed || !isProjectDirty()) return;
     event.preventDefault();

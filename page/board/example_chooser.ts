@@ -4,7 +4,13 @@
 import { EXAMPLES, type ExampleId } from "../devices/example_installation.ts";
 import { T } from "../services/i18n.ts";
 import { byId, esc } from "./dom.ts";
+import { askBeforeReplacing } from "./app_dialogs.ts";
 import { loadExample } from "./editing.ts";
+
+// The example replaces the board (as an undoable edit); unsaved work is asked about first.
+async function offerExample(id?: ExampleId): Promise<void> {
+  if (await askBeforeReplacing("example")) loadExample(id);
+}
 
 function menuHtml(): string {
   return EXAMPLES.map(
@@ -25,14 +31,14 @@ export function installExampleChooser(): void {
   };
   byId("loadExample").addEventListener("click", () => {
     setOpen(false);
-    loadExample();
+    void offerExample();
   });
   button.addEventListener("click", () => setOpen(Boolean(menu.hidden)));
   menu.addEventListener("click", (event) => {
     const entry = (event.target as Element).closest<HTMLElement>("[data-example]");
     if (!entry) return;
     setOpen(false);
-    loadExample(entry.dataset.example as ExampleId);
+    void offerExample(entry.dataset.example as ExampleId);
   });
   document.addEventListener("keydown", (event) => {
     if (event.key !== "Escape" || menu.hidden) return;

@@ -11,7 +11,7 @@ import { clock, editor, installation } from "./context.ts";
 import { decide } from "./dialog.ts";
 import { byId } from "./dom.ts";
 import { stopBoardWork } from "./editing.ts";
-import { setProjectKeeping } from "./app_dialogs.ts";
+import { askBeforeReplacing, setProjectKeeping } from "./app_dialogs.ts";
 import { allowClose, isProjectDirty, markSaved, recordProjectEdit, resetHistory, snapshotText } from "./edit_history.ts";
 import { requestRender } from "./render.ts";
 import { boardMonitor, boardSim } from "./sim_host.ts";
@@ -161,9 +161,14 @@ export function installProjectFiles(): void {
   byId("openProject").addEventListener("click", () => input.click());
   input.addEventListener("change", async () => {
     const file = input.files?.[0];
-    if (file) await openProjectFile(file);
-    // Cleared, so that the same file can be chosen again.
-    input.value = "";
+    try {
+      // Unsaved work is asked about once the file is chosen: a chooser closed without a
+      // choice replaces nothing and needs no question.
+      if (file && (await askBeforeReplacing("open"))) await openProjectFile(file);
+    } finally {
+      // Cleared, so that the same file can be chosen again.
+      input.value = "";
+    }
   });
 }
 

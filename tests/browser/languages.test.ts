@@ -141,7 +141,11 @@ async function everyDialog(look: () => Promise<void>): Promise<void> {
   await page.locator("#closeDialog").waitFor({ state: "visible" });
   await look();
   await page.click("#closeCancel");
+  // The board holds unsaved edits: another file is asked about first.
   await page.setInputFiles("#projectFile", { name: "broken.mfknx", mimeType: "application/json", buffer: Buffer.from("{") });
+  await page.locator("#closeDialog").waitFor({ state: "visible" });
+  await look();
+  await page.click("#closeWithoutSaving");
   await page.locator("#decisionDialog").waitFor({ state: "visible" });
   await look();
   await page.click("#decisionConfirm");

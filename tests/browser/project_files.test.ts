@@ -59,6 +59,12 @@ async function saveTo(path: string) {
 async function openFile(name: string, text: string) {
   await page.setInputFiles("#projectFile", { name, mimeType: "application/json", buffer: Buffer.from(text) });
 }
+// Over unsaved edits the file waits for the question; these tests drop the edits.
+async function openFileOverUnsaved(name: string, text: string) {
+  await openFile(name, text);
+  await page.waitForSelector("#closeDialog:not([hidden])");
+  await page.click("#closeWithoutSaving");
+}
 async function position(type: string) {
   return page.locator(`.device[data-type="${type}"]`).first().evaluate((el) => ({
     x: Number.parseFloat((el as HTMLElement).style.left),
@@ -135,7 +141,7 @@ describe("undo after opening a file", () => {
     const path = join(folder, "Undo.mfknx");
     await saveTo(path);
     await page.click("#newBoard");
-    await openFile("Undo.mfknx", readFileSync(path, "utf8"));
+    await openFileOverUnsaved("Undo.mfknx", readFileSync(path, "utf8"));
     await dismissWarning();
     await page.waitForFunction(() => document.querySelectorAll('.device[data-type="switch1"]').length === 1);
     await waitForSaveState("Projekt zapisany");
@@ -262,7 +268,7 @@ describe("saving and opening", () => {
     test(`a damaged file (${name}) leaves the board as it was`, async () => {
       await page.click("#loadExample");
       const before = await page.locator("#deviceLayer").innerHTML();
-      await openFile("broken.mfknx", text);
+      await openFileOverUnsaved("broken.mfknx", text);
       await page.waitForSelector("#decisionDialog:not([hidden])");
       assert.equal(await page.locator("#decisionTitle").textContent(), "Nie można odczytać projektu");
       assert.equal(await page.locator("#decisionIcon").textContent(), "!");

@@ -164,6 +164,8 @@ describe("presentation", () => {
       visualLayout176: { technicalTransparency: 140, graphicalTransparency: 55 },
     };
     await page.setInputFiles("#projectFile", { name: "widok.mfknx", mimeType: "application/json", buffer: Buffer.from(JSON.stringify(project)) });
+    // The example is still unsaved: the file is asked about first.
+    await page.click("#closeWithoutSaving");
     await waitForToast(page, "Projekt .mfknx został odczytany");
     await stage("layout");
     assert.equal(await page.locator("#technicalTransparency").inputValue(), "100");

@@ -3,7 +3,7 @@
 import { accessSync, constants } from "node:fs";
 import { join } from "node:path";
 
-import { chromium, type Browser } from "playwright-core";
+import { chromium, type Browser, type BrowserContext } from "playwright-core";
 
 export function findChromium(): string {
   const configured = process.env.KNXLAB_CHROMIUM;
@@ -36,4 +36,10 @@ const FLAGS = [
 
 export function launchBrowser(): Promise<Browser> {
   return chromium.launch({ executablePath: findChromium(), headless: true, args: FLAGS });
+}
+
+// A browser that keeps its profile (local storage, IndexedDB) in `userDataDir`: closing it and
+// launching again with the same folder is a restart of the same browser.
+export function launchPersistentBrowser(userDataDir: string, viewport?: { width: number; height: number }): Promise<BrowserContext> {
+  return chromium.launchPersistentContext(userDataDir, { executablePath: findChromium(), headless: true, args: FLAGS, viewport });
 }
