@@ -75,7 +75,10 @@ function watchSize(box: HTMLElement): void {
       const before = sizes.get(element);
       sizes.set(element, { width, height, epoch, fresh: true });
       if (before?.width === width && before.height === height) continue;
-      if (before) measured.get(element)?.rects.clear(); // a box of a new size has its parts elsewhere
+      if (before) {
+        measured.get(element)?.rects.clear(); // a box of a new size has its parts elsewhere
+        changes.set(element, (changes.get(element) ?? 0) + 1);
+      }
       changed = true;
     }
     if (changed) for (const listener of resizedListeners) listener();
@@ -87,9 +90,17 @@ const measured = new WeakMap<HTMLElement, Measured>();
 const sizes = new WeakMap<HTMLElement, Size>();
 // Raised when every measurement may be off at once (the layout of the page changed).
 let epoch = 0;
+// Raised per box when its measurements were forgotten or its size changed.
+const changes = new WeakMap<HTMLElement, number>();
+
+// Equal stamps of a box: nothing measured in it can have moved in between (the zoom apart).
+export function measurementStamp(box: HTMLElement): string {
+  return `${epoch}.${changes.get(box) ?? 0}`;
+}
 
 export function forgetMeasurements(box: HTMLElement | null | undefined): void {
   if (!box) return;
+  changes.set(box, (changes.get(box) ?? 0) + 1);
   measured.delete(box);
   const size = sizes.get(box);
   if (size) size.fresh = false;

@@ -7,6 +7,7 @@ import type { StageId } from "../model/stages.ts";
 import { allows } from "../model/stage_rules.ts";
 import { carriesIndividualAddress, isBusDevice, typeInfo } from "../model/catalogue.ts";
 import { sameDptSize } from "../model/dpt_catalog.ts";
+import { captionCountAttribute, captionNoteHtml, faceCaptions } from "./caption_note.ts";
 import { esc } from "./dom.ts";
 import { drawnWidth, isMountedApparatus } from "./mains/box_sizes.ts";
 import { mountedKnxCard } from "./mains/mounted_module.ts";
@@ -221,6 +222,9 @@ export function deviceBoxHtml(device: Device, context: BoxContext): string {
     `</div>`;
   // Apparatus on a DIN rail are module fronts of their rail width.
   const mounted = isMountedApparatus(device);
+  // A type that draws its own box (the 230 V loads) marks its face's captions the same way.
+  const inner = view.boxHtml ? view.boxHtml(device, viewContext(context)) : "";
+  const captions = mounted ? [] : faceCaptions(view.boxHtml ? inner : face);
   const terminalMarkup = view.terminalsHtml
     ? view.terminalsHtml(device, viewContext(context))
     : isBusDevice(device.type)
@@ -237,13 +241,16 @@ export function deviceBoxHtml(device: Device, context: BoxContext): string {
         scale === 1 ? "" : ` style="transform:scale(${1 / scale})"`
       }>◢</div>`
     : "";
-  const transform = scale === 1 ? "" : `transform:scale(${scale});`;
+  // The scale goes to the style sheet too: the compact title and the caption note keep their
+  // size on the screen whatever the device scale.
+  const transform = scale === 1 ? "" : `transform:scale(${scale});--device-scale:${scale};`;
   const frame =
     `<div class="${classes.join(" ")}" data-device-id="${esc(device.id)}" data-type="${esc(device.type)}" ` +
     (device.velBoardId ? `data-mounted="${esc(device.velBoardId)}" ` : "") +
+    `${captionCountAttribute(captions)}` +
     `style="left:${device.x}px;top:${device.y}px;width:${view.boxWidth?.(device) ?? drawnWidth(context.installation, device)}px;z-index:${context.zIndex};${transform}">`;
   if (view.boxHtml) {
-    return `${frame}${view.boxHtml(device, viewContext(context))}${popover(device, context)}${grip}</div>`;
+    return `${frame}${inner}${captionNoteHtml(captions)}${popover(device, context)}${grip}</div>`;
   }
   if (mounted) {
     // Its configuration floats under the module while it is being edited.
@@ -262,6 +269,7 @@ export function deviceBoxHtml(device: Device, context: BoxContext): string {
     // The configuration is in the markup in every stage and folds away by the box's class:
     // stages that differ only in folding it do not rebuild the boxes.
     `<div class="deviceBody"><div class="deviceFace">${face}</div>${configuration(device, context, showConfig)}</div></div>` +
+    captionNoteHtml(captions) +
     `${showConfig ? popover(device, context) : ""}${terminals}${grip}</div>`
   );
 }

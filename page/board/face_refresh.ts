@@ -4,6 +4,7 @@ import type { Device } from "../model/device.ts";
 import { T } from "../services/i18n.ts";
 import { clock, editor, installation } from "./context.ts";
 import { boxElement } from "./box_geometry.ts";
+import { refreshCaptionNote } from "./caption_note.ts";
 import { morphContent } from "./morph.ts";
 import { faceRedrawn } from "./render.ts";
 import { viewOf } from "./views/registry.ts";
@@ -15,7 +16,11 @@ export function refreshFace(device: Device, highlight: boolean): void {
   const box = boxElement(device.id);
   if (!box) return;
   const face = box.querySelector<HTMLElement>(".deviceFace");
-  if (face) morphContent(face, viewOf(device.type).faceHtml(device, { step: editor.step, T, installation }));
+  if (face) {
+    const html = viewOf(device.type).faceHtml(device, { step: editor.step, T, installation });
+    morphContent(face, html);
+    refreshCaptionNote(box, html);
+  }
   // The box now differs from the markup it was built from.
   faceRedrawn(device.id);
   if (!highlight) return;

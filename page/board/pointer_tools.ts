@@ -299,6 +299,7 @@ function startResize(event: PointerEvent, device: Device, box: HTMLElement): Too
       const scale = Math.min(3, Math.max(0.15, startScale + (dx * w + dy * h) / (view.zoom * (w * w + h * h))));
       device.scale = scale;
       box.style.transform = scale === 1 ? "" : `scale(${scale})`;
+      box.style.setProperty("--device-scale", String(scale));
       // Scaled in place: its terminals sit elsewhere now.
       invalidateBox(device.id);
       if (grip) grip.style.transform = `scale(${1 / scale})`;

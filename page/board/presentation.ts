@@ -4,7 +4,7 @@
 // telegrams arrive at once. The sliders are part of the project and of its edit history.
 import type { Device } from "../model/device.ts";
 import { T } from "../services/i18n.ts";
-import { boardBoxes, forgetMeasurements } from "./box_geometry.ts";
+import { boardBoxes, forgetMeasurements, measurementStamp } from "./box_geometry.ts";
 import { editor, installation, view } from "./context.ts";
 import { deviceScale } from "./device_box.ts";
 import { byId, esc } from "./dom.ts";
@@ -73,7 +73,10 @@ export function updatePresentation(): void {
     const box = boardBoxes().get(device.id);
     if (!box) continue;
     const faded = fadesWithConfiguration(device, linked.has(device.id), step);
-    if (box.classList.contains("faded") !== faded) box.classList.toggle("faded", faded);
+    if (box.classList.contains("faded") !== faded) {
+      box.classList.toggle("faded", faded);
+      forgetMeasurements(box); // its configuration folds or unfolds
+    }
   }
 }
 
@@ -108,13 +111,18 @@ function boxParts(box: HTMLElement): BoxParts | null {
 
 const arranged = new Set<HTMLElement>();
 
+// Where each box's row was placed, and for which box state, slider and zoom: a render that
+// changed a few boxes measures those alone.
+const placements = new WeakMap<HTMLElement, { stamp: string; style: string }>();
+
 // Places the terminal row of every box for the current slider 1; wires follow.
 export function arrangeTerminals(): void {
   const step = editor.step;
   const presentation = presentationIn(step, installation.visualLayout);
   const presenting = step === "layout" || step === "run";
   const f = presentation.t;
-  const plans: Array<[HTMLElement, HTMLElement, string]> = [];
+  // Box, row, its style, and the slider and pixel size the style was worked out for.
+  const plans: Array<[HTMLElement, HTMLElement, string, string]> = [];
   if (presenting && f > 0) {
     // All measurements first, then all writes: the page is laid out once.
     for (const device of installation.devices) {
@@ -122,11 +130,17 @@ export function arrangeTerminals(): void {
       const box = boardBoxes().get(device.id);
       const row = box?.querySelector<HTMLElement>(":scope > .terminalRow");
       if (!box || !row) continue;
+      const pixel = 1 / (view.zoom * deviceScale(device as Device));
+      const setting = `${f}|${pixel}`;
+      const known = placements.get(box);
+      if (known?.stamp === `${measurementStamp(box)}|${setting}` && row.dataset.arranged === known.style) {
+        plans.push([box, row, known.style, setting]);
+        continue;
+      }
       const parts = boxParts(box);
       if (!parts) continue;
-      const pixel = 1 / (view.zoom * deviceScale(device as Device));
       const place = terminalRowPlace(parts, f, true, f >= 0.995, pixel);
-      plans.push([box, row, `left:${round(place.centreX)}px;top:${round(place.top)}px;gap:${round(place.gap)}px`]);
+      plans.push([box, row, `left:${round(place.centreX)}px;top:${round(place.top)}px;gap:${round(place.gap)}px`, setting]);
     }
   }
   let moved = false;
@@ -141,13 +155,15 @@ export function arrangeTerminals(): void {
     forgetMeasurements(row.closest<HTMLElement>(".device"));
     moved = true;
   }
-  for (const [box, row, style] of plans) {
+  for (const [box, row, style, setting] of plans) {
     arranged.add(row);
-    if (row.dataset.arranged === style && row.style.left !== "") continue;
-    row.dataset.arranged = style;
-    row.style.cssText = style;
-    forgetMeasurements(box);
-    moved = true;
+    if (row.dataset.arranged !== style || row.style.left === "") {
+      row.dataset.arranged = style;
+      row.style.cssText = style;
+      forgetMeasurements(box);
+      moved = true;
+    }
+    placements.set(box, { stamp: `${measurementStamp(box)}|${setting}`, style });
   }
   if (moved) redrawWires();
 }

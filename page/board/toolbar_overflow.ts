@@ -25,11 +25,14 @@ export function installToolbarOverflow(): void {
     clip.classList.remove("open");
     more.setAttribute("aria-expanded", "false");
   };
-  // The strip's height tells whether its tools wrapped.
+  // The strip's height tells whether its tools wrapped; a first tool wider than the strip
+  // would be cut off, so then every tool waits behind the button.
   new ResizeObserver(() => {
     const first = tools.querySelector<HTMLElement>(":scope > :not([hidden]) > *:not([hidden])");
     const row = first ? first.offsetHeight + 4 : 0;
-    const overflowing = row > 0 && tools.offsetHeight > row + 2;
+    const tight = first !== null && first.offsetWidth > clip.clientWidth;
+    if (clip.classList.contains("tight") !== tight) clip.classList.toggle("tight", tight);
+    const overflowing = tight || (row > 0 && tools.offsetHeight > row + 2);
     if (more.hidden === overflowing) more.hidden = !overflowing;
     if (!overflowing) close();
   }).observe(tools);

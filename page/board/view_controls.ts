@@ -137,7 +137,9 @@ function optionsHtml(background: Background): string {
 
 function backgroundToolsHtml(): string {
   return (
-    `<label class="toolSelect"><span>${esc(T("Tło projektu"))}</span><select id="backgroundChoice"></select></label>` +
+    // A narrow strip names the list in one short word.
+    `<label class="toolSelect"><span class="toolLong">${esc(T("Tło projektu"))}</span><span class="toolShort">${esc(T("Tło"))}</span>` +
+    `<select id="backgroundChoice"></select></label>` +
     `<button type="button" id="uploadBackground">${esc(T("Wczytaj obraz"))}</button>` +
     `<label class="toolNumber"><span>${esc(T("Szerokość podkładu"))}</span>` +
     `<input type="number" id="backgroundWidth" min="100" max="10000" step="100"><em>px</em></label>` +

@@ -126,26 +126,89 @@ describe("presentation", () => {
     assert.equal(await page.locator("#graphicalTransparency").isDisabled(), true);
     await slide("technicalTransparency", 100);
     assert.equal(await page.locator("#graphicalTransparency").isEnabled(), true);
+    const underPictures = async (where: string) => {
+      const boxes = await page.evaluate(() =>
+        ["dimmer", "switch1"].map((type) => {
+          const box = document.querySelector<HTMLElement>(`.device[data-type="${type}"]`)!;
+          const config = box.querySelector<HTMLElement>(".deviceConfig")!.getBoundingClientRect();
+          const face = box.querySelector<HTMLElement>(".deviceFace")!.getBoundingClientRect();
+          const row = box.querySelector<HTMLElement>(".terminalRow")!.getBoundingClientRect();
+          return { type, configHeight: config.height, below: row.top - face.bottom, centre: row.left + row.width / 2 - (face.left + face.width / 2) };
+        }),
+      );
+      for (const box of boxes) {
+        assert.ok(box.configHeight < 1, `${where}, ${box.type}: configuration ${box.configHeight} px high`);
+        assert.ok(Math.abs(box.below - 8) < 1.5, `${where}, ${box.type}: terminals ${box.below} px under the picture`);
+        assert.ok(Math.abs(box.centre) < 1.5, `${where}, ${box.type}: terminals off centre by ${box.centre}`);
+      }
+    };
+    await underPictures("layout");
+    // One box changes (its scale): its row follows, the others keep theirs.
+    await page.click('.device[data-type="switch1"] .deviceHead');
+    await page.locator("#deviceScale").fill("150");
+    await page.locator("#deviceScale").press("Enter");
+    await page.waitForFunction(() => document.querySelector<HTMLElement>('.device[data-type="switch1"]')!.style.transform.includes("scale(1.5)"));
+    await underPictures("layout, one box scaled");
     await stage("run");
-    const boxes = await page.evaluate(() =>
-      ["dimmer", "switch1"].map((type) => {
-        const box = document.querySelector<HTMLElement>(`.device[data-type="${type}"]`)!;
-        const config = box.querySelector<HTMLElement>(".deviceConfig")!.getBoundingClientRect();
-        const face = box.querySelector<HTMLElement>(".deviceFace")!.getBoundingClientRect();
-        const row = box.querySelector<HTMLElement>(".terminalRow")!.getBoundingClientRect();
-        return { type, configHeight: config.height, below: row.top - face.bottom, centre: row.left + row.width / 2 - (face.left + face.width / 2) };
-      }),
-    );
-    for (const box of boxes) {
-      assert.ok(box.configHeight < 1, `${box.type}: configuration ${box.configHeight} px high`);
-      assert.ok(Math.abs(box.below - 8) < 1.5, `${box.type}: terminals ${box.below} px under the picture`);
-      assert.ok(Math.abs(box.centre) < 1.5, `${box.type}: terminals off centre by ${box.centre}`);
-    }
+    await underPictures("run");
+    // Zoomed in, the rows keep 8 screen pixels under the pictures.
+    for (let i = 0; i < 10; i++) await page.click("#zoomIn");
+    await page.waitForFunction(() => document.getElementById("zoomReadout")!.textContent === "150%");
+    await underPictures("run at 150 %");
     // In an editing stage nothing fades.
     await stage("params");
     assert.equal(await page.locator("#presentationDock").isHidden(), true);
     const configHeight = await page.evaluate(() => document.querySelector<HTMLElement>('.device[data-type="dimmer"]')!.offsetHeight);
     assert.ok(configHeight > 150);
+  });
+
+  test("in layout and run the state captions leave the face for a note of two at constant size", async () => {
+    await loadExample();
+    // What the push-button shows: its captions in the face or in the note, their size on the
+    // screen, and where the note and the title stand from the box's top in board units.
+    const shown = () =>
+      page.evaluate(() => {
+        const box = document.querySelector<HTMLElement>('.device[data-type="switch1"]')!;
+        const zoom = document.getElementById("board")!.getBoundingClientRect().width / document.getElementById("board")!.offsetWidth;
+        const inFace = Array.from(box.querySelectorAll<HTMLElement>(".deviceFace [data-caption]"))
+          .filter((caption) => caption.offsetWidth > 0)
+          .map((caption) => caption.textContent);
+        const note = box.querySelector<HTMLElement>(":scope > .captionNote");
+        const noteRect = note && note.offsetWidth > 0 ? note.getBoundingClientRect() : null;
+        const top = box.getBoundingClientRect().top;
+        return {
+          inFace,
+          note: noteRect ? Array.from(note!.children).map((line) => line.textContent) : null,
+          noteTop: noteRect ? (noteRect.top - top) / zoom : NaN,
+          noteHeight: noteRect ? noteRect.height / zoom : NaN,
+          titleHeight: box.querySelector(".deviceName")!.getBoundingClientRect().height / zoom,
+        };
+      });
+    await stage("params");
+    const editing = await shown();
+    assert.deepEqual(editing.inFace, ["PRZEŁĄCZNIK WYŁĄCZONY", "GÓRA: ZAŁĄCZ · DÓŁ: WYŁĄCZ"]);
+    assert.equal(editing.note, null);
+    await stage("layout");
+    const plain = await shown();
+    assert.deepEqual(plain.inFace, []);
+    assert.deepEqual(plain.note, ["PRZEŁĄCZNIK WYŁĄCZONY", "GÓRA: ZAŁĄCZ · DÓŁ: WYŁĄCZ"]);
+    assert.ok(Math.abs(plain.noteTop - 25) < 0.5, `note ${plain.noteTop} units below the top`);
+    // Twice the scale: the note and the title keep their size and the note its place.
+    await page.click('.device[data-type="switch1"] .deviceHead');
+    await page.locator("#deviceScale").fill("200");
+    await page.locator("#deviceScale").press("Enter");
+    await page.waitForFunction(() => document.querySelector<HTMLElement>('.device[data-type="switch1"]')!.style.transform.includes("scale(2)"));
+    const scaled = await shown();
+    assert.ok(Math.abs(scaled.noteTop - 25) < 0.5, `scaled: note ${scaled.noteTop} units below the top`);
+    assert.ok(Math.abs(scaled.noteHeight - plain.noteHeight) < 0.5, `note ${plain.noteHeight} → ${scaled.noteHeight}`);
+    assert.ok(Math.abs(scaled.titleHeight - plain.titleHeight) < 0.5, `title ${plain.titleHeight} → ${scaled.titleHeight}`);
+    // A press in run changes the caption in the note, the face keeps it hidden.
+    await stage("run");
+    await page.click('.device[data-type="switch1"] .rockerSide.up');
+    await page.waitForFunction(() =>
+      document.querySelector('.device[data-type="switch1"] > .captionNote')!.textContent!.includes("PRZEŁĄCZNIK ZAŁĄCZONY"),
+    );
+    assert.deepEqual((await shown()).inFace, []);
   });
 
   test("the sliders are undone like any edit and come clamped from a project file", async () => {
@@ -195,6 +258,31 @@ function buttonsOutside(): Promise<string[]> {
   });
 }
 
+// What reads badly on a small screen: a toolbar taller than one row, a stage tab whose title
+// is cut short, a tool of the strip's first row cut off at its right end.
+function crampedParts(): Promise<string[]> {
+  return page.evaluate(() => {
+    const found: string[] = [];
+    const toolbar = document.getElementById("toolbar")!.getBoundingClientRect();
+    if (toolbar.height > 52) found.push(`toolbar ${Math.round(toolbar.height)} px high`);
+    for (const label of document.querySelectorAll<HTMLElement>(".stageLabel")) {
+      if (label.offsetWidth > 0 && label.scrollWidth > label.clientWidth + 1) found.push(`tab "${label.textContent}" cut short`);
+    }
+    const strip = document.getElementById("stageToolsClip")!;
+    const clip = strip.getBoundingClientRect();
+    // A strip too narrow for its first tool keeps all of them behind "⋯".
+    const shown = strip.classList.contains("tight") ? [] : document.querySelectorAll<HTMLElement>("#stageTools > .stageToolbar > *");
+    if (strip.classList.contains("tight") && document.getElementById("stageToolsMore")!.hidden) found.push("tools hidden without ⋯");
+    for (const tool of shown) {
+      const rect = tool.getBoundingClientRect();
+      if (rect.width === 0 || rect.top >= clip.bottom) continue;
+      if (rect.right > clip.right + 1) found.push(`tool "${tool.textContent?.trim()}" cut at ${Math.round(clip.right)}`);
+      if (tool.scrollWidth > tool.clientWidth + 1) found.push(`tool "${tool.textContent?.trim()}" text cut short`);
+    }
+    return found;
+  });
+}
+
 function overlappingBoxes(): Promise<string[]> {
   return page.evaluate(() => {
     const boxes = Array.from(document.querySelectorAll<HTMLElement>("#deviceLayer > .device"))
@@ -213,9 +301,9 @@ function overlappingBoxes(): Promise<string[]> {
 }
 
 describe("layout on classroom screens", () => {
-  test("at 1366×768 and 1920×1080 the strip is one row, nothing is cut off and no cards overlap", async () => {
+  test("at 1280×720, 1366×768 and 1920×1080 the strip is one row, nothing is cut off and no cards overlap", async () => {
     await loadExample();
-    for (const size of [{ width: 1366, height: 768 }, { width: 1920, height: 1080 }]) {
+    for (const size of [{ width: 1280, height: 720 }, { width: 1366, height: 768 }, { width: 1920, height: 1080 }]) {
       await page.setViewportSize(size);
       for (const id of STAGES) {
         await stage(id);
@@ -225,6 +313,7 @@ describe("layout on classroom screens", () => {
         const board = (await page.locator("#boardViewport").boundingBox())!;
         assert.ok(board.height >= size.height / 2, `${where}: board ${board.height} px high`);
         assert.deepEqual(await buttonsOutside(), [], where);
+        assert.deepEqual(await crampedParts(), [], where);
         assert.deepEqual(await overlappingBoxes(), [], where);
       }
     }

@@ -25,6 +25,11 @@ function card(device: Device, context: ViewContext, icon: string, title: string,
   );
 }
 
+// The state caption; in the layout and run stages it moves to the box's caption note.
+function loadCaption(text: string): string {
+  return `<div class="loadCaption" data-caption="${esc(text)}">${esc(text)}</div>`;
+}
+
 function lampPicture(lit: boolean): string {
   return (
     `<svg class="lampBulb" viewBox="0 0 64 76" aria-hidden="true">` +
@@ -43,7 +48,7 @@ function lampFace(device: Device, { T }: ViewContext): string {
   const lit = isPowered(device);
   return (
     `<div class="faceLamp${lit ? " lit" : ""}" data-lit="${lit ? 1 : 0}"><div class="loadPicture">${lampPicture(lit)}</div>` +
-    `<div class="loadCaption">${esc(T(lit ? "ŚWIATŁO WŁĄCZONE" : "ŚWIATŁO WYŁĄCZONE"))}</div></div>`
+    loadCaption(T(lit ? "ŚWIATŁO WŁĄCZONE" : "ŚWIATŁO WYŁĄCZONE")) + `</div>`
   );
 }
 
@@ -60,7 +65,7 @@ function fanFace(device: Device, { T }: ViewContext): string {
   const running = isPowered(device);
   return (
     `<div class="faceFan${running ? " running" : ""}" data-lit="${running ? 1 : 0}"><div class="loadPicture">${fanPicture()}</div>` +
-    `<div class="loadCaption">${esc(T(running ? "WENTYLATOR PRACUJE" : "WENTYLATOR WYŁĄCZONY"))}</div></div>`
+    loadCaption(T(running ? "WENTYLATOR PRACUJE" : "WENTYLATOR WYŁĄCZONY")) + `</div>`
   );
 }
 
@@ -85,8 +90,9 @@ function motorFace(device: Device, { T }: ViewContext): string {
   return (
     `<div class="faceMotor${moving ? " moving" : ""}" data-motor="${esc(`${roller}|${position}|${slats}|${device.moving ?? ""}`)}">` +
     `${window}<div class="motorValues">${esc(values)}</div>` +
-    `<div class="loadCaption">${esc(motion)}</div>` +
-    `<div class="motorNote">${esc(T(roller ? "Roleta · napęd 230 V" : "Żaluzja · napęd 230 V"))}</div></div>`
+    loadCaption(motion) +
+    `<div class="motorNote" data-caption="${esc(T(roller ? "Roleta · napęd 230 V" : "Żaluzja · napęd 230 V"))}">` +
+    `${esc(T(roller ? "Roleta · napęd 230 V" : "Żaluzja · napęd 230 V"))}</div></div>`
   );
 }
 

@@ -13,6 +13,7 @@ import { fedDeviceIds } from "../live_now.ts";
 import { morphContent } from "../morph.ts";
 import { faceRedrawn } from "../render.ts";
 import { viewOf } from "../views/registry.ts";
+import { refreshCaptionNote } from "../caption_note.ts";
 import { animating, cableCurrent, overlayStyles } from "./current_style.ts";
 import { mainsNow } from "./mains_now.ts";
 import { hasModuleMarks, moduleFrontHtml, moduleFrontKey } from "./mounted_module.ts";
@@ -65,7 +66,9 @@ function refreshLoad(device: Device, box: HTMLElement, powered: boolean): void {
   const face = box.querySelector<HTMLElement>(".deviceFace");
   const shown = face?.querySelector<HTMLElement>("[data-lit]")?.dataset.lit === "1";
   if (!face || shown === powered) return;
-  morphContent(face, viewOf(device.type).faceHtml(device, { step: editor.step, T, installation }));
+  const html = viewOf(device.type).faceHtml(device, { step: editor.step, T, installation });
+  morphContent(face, html);
+  refreshCaptionNote(box, html);
   faceRedrawn(device.id);
 }
 
@@ -160,9 +163,12 @@ export function repaintBlindMotors(): void {
   if (changed.length === 0) return;
   const map = boxes();
   for (const motor of changed) {
-    const face = map.get(motor.id)?.querySelector<HTMLElement>(".deviceFace");
-    if (!face) continue;
-    morphContent(face, viewOf(motor.type).faceHtml(motor, { step: editor.step, T, installation }));
+    const box = map.get(motor.id);
+    const face = box?.querySelector<HTMLElement>(".deviceFace");
+    if (!box || !face) continue;
+    const html = viewOf(motor.type).faceHtml(motor, { step: editor.step, T, installation });
+    morphContent(face, html);
+    refreshCaptionNote(box, html);
     faceRedrawn(motor.id);
   }
 }

@@ -80,13 +80,14 @@ function blindFace(device: Device, { T }: ViewContext): string {
     : `<div class="blindReading"><span class="blindLabel">${esc(T("Lamelki"))}</span>` +
       `<span class="blindSlatValue">${tiltGauge(view.slats, T)}${closure}%</span></div>`;
   const note = roller ? T("Roleta bez funkcji lamelek") : `${T("Lamelki: ")}${closure}% ${T("zamknięcia")}`;
+  const state = esc(captionText(caption, T));
   return (
     `<div class="${classes}">` +
     `<div class="blindTop">${windowPicture(view, roller)}` +
     `<div class="blindReadout"><div class="blindReading"><span class="blindLabel">${esc(T("Pozycja"))}</span>` +
     `<span class="blindPosition">${round(view.position)}%</span></div>${slats}</div></div>` +
-    `<div class="blindCaption">${esc(captionText(caption, T))}</div>` +
-    `<div class="blindNote">${esc(note)}</div>` +
+    `<div class="blindCaption" data-caption="${state}">${state}</div>` +
+    `<div class="blindNote" data-caption="${esc(note)}">${esc(note)}</div>` +
     (isOn(device.params.windProtection) ? windBadge(view, T) : "") +
     `</div>`
   );

@@ -25,9 +25,11 @@ function faceClasses(kind: string, level: number): string {
 }
 
 function caption(icon: string, text: string, device: Device, T: ViewContext["T"]): string {
+  const name = `${icon}${TEXT_GLYPH} ${T(text)}`;
+  const level = T(climateLevelText(device));
   return (
-    `<div class="climateCaption"><span class="climateCaptionName">${icon}${TEXT_GLYPH} ${esc(T(text))}</span>` +
-    `<span class="climateState">${esc(T(climateLevelText(device)))}</span></div>`
+    `<div class="climateCaption" data-caption="${esc(`${name} · ${level}`)}"><span class="climateCaptionName">${esc(name)}</span>` +
+    `<span class="climateState">${esc(level)}</span></div>`
   );
 }
 

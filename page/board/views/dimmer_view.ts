@@ -23,14 +23,16 @@ function glowOf(level: number): number {
 
 function dimmerFace(device: Device, { T }: ViewContext): string {
   const level = Math.round(dimmerLevel(device));
-  const ramp = rampText(device);
+  const ramping = rampText(device);
+  const ramp = ramping === "" ? "" : esc(T(ramping));
+  const state = esc(`${T("AKTUALNA JASNOŚĆ")} ${level}%`);
   return (
     `<div class="faceDimmer${level > 0 ? " on" : ""}">` +
     `<div class="dimmerPicture">${bulbSvg(glowOf(level))}</div>` +
-    `<div class="dimmerReadout"><div class="dimmerCaption">${esc(T("AKTUALNA JASNOŚĆ"))}</div>` +
+    `<div class="dimmerReadout" data-caption="${state}"><div class="dimmerCaption">${esc(T("AKTUALNA JASNOŚĆ"))}</div>` +
     `<div class="dimmerLevel">${level}%</div>` +
     `<div class="dimmerBar"><span style="width:${level}%"></span></div>` +
-    `<div class="dimmerRamp">${ramp ? esc(T(ramp)) : "&nbsp;"}</div></div>` +
+    `<div class="dimmerRamp" data-caption="${ramp}">${ramp || "&nbsp;"}</div></div>` +
     `<div class="dimmerNote">${esc(T("Sterowanie przez obiekty KNX"))}</div></div>`
   );
 }

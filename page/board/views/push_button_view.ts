@@ -52,6 +52,8 @@ function rockerFace(device: Device, index: number, rocker: Params, T: Translate,
   const upMark = blind ? T("GÓRA") : "I";
   const downMark = blind ? T("DÓŁ") : "O";
   const on = lastCommandOf(device, index) === true;
+  const caption = esc(T(on ? "PRZEŁĄCZNIK ZAŁĄCZONY" : "PRZEŁĄCZNIK WYŁĄCZONY"));
+  const hint = esc(T(HINTS[fn]));
   const side = (which: "up" | "down", inner: string) =>
     `<button type="button" class="rockerSide ${which}${held === which ? " held" : ""}" data-rocker="${index}" data-side="${which}">${inner}</button>`;
   const lamp = isOn(rocker.led)
@@ -66,8 +68,8 @@ function rockerFace(device: Device, index: number, rocker: Params, T: Translate,
     side("up", `<span class="rockerArrow">▲</span><span class="rockerMark">${esc(upMark)}</span>`) +
     side("down", `<span class="rockerMark">${esc(downMark)}</span><span class="rockerArrow">▼</span>`) +
     `</div>` +
-    `<div class="rockerCaption${on ? " on" : ""}">${esc(T(on ? "PRZEŁĄCZNIK ZAŁĄCZONY" : "PRZEŁĄCZNIK WYŁĄCZONY"))}</div>` +
-    `<div class="rockerHint">${esc(T(HINTS[fn]))}</div></div>`
+    `<div class="rockerCaption${on ? " on" : ""}" data-caption="${caption}">${caption}</div>` +
+    `<div class="rockerHint" data-caption="${hint}">${hint}</div></div>`
   );
 }
 

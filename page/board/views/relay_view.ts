@@ -41,9 +41,10 @@ function relay1Face(device: Device, { T }: ViewContext): string {
   if (device.params.relayVisual === "fan") {
     return `<div class="faceRelay fanVisual${on ? " on" : ""}"><div class="relayPicture">${fanSvg()}</div></div>`;
   }
+  const caption = esc(T(on ? "ŚWIATŁO WŁĄCZONE" : "ŚWIATŁO WYŁĄCZONE"));
   return (
     `<div class="faceRelay bulbVisual${on ? " on" : ""}"><div class="relayPicture">${bulbSvg(on ? 1 : 0)}</div>` +
-    `<div class="relayCaption">${esc(T(on ? "ŚWIATŁO WŁĄCZONE" : "ŚWIATŁO WYŁĄCZONE"))}</div></div>`
+    `<div class="relayCaption" data-caption="${caption}">${caption}</div></div>`
   );
 }
 

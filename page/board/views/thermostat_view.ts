@@ -67,7 +67,7 @@ function modeButtons(active: HvacMode, T: ViewContext["T"]): string {
 function outputBar(kind: "heating" | "cooling", icon: string, caption: string, percent: number, text: string, T: ViewContext["T"]): string {
   const fill = Math.min(100, Math.max(0, percent));
   return (
-    `<div class="thermoOutput ${kind}${fill > 0 ? " on" : ""}">` +
+    `<div class="thermoOutput ${kind}${fill > 0 ? " on" : ""}" data-caption="${esc(`${icon}${TEXT_GLYPH} ${T(caption)} ${T(text)}`)}">` +
     `<span class="thermoOutputName">${glyph(icon)} ${esc(T(caption))}</span>` +
     `<span class="thermoOutputBar"><span style="width:${fill}%"></span></span>` +
     `<span class="thermoOutputValue">${esc(T(text))}</span></div>`
@@ -77,6 +77,7 @@ function outputBar(kind: "heating" | "cooling", icon: string, caption: string, p
 function thermostatFace(device: Device, { T }: ViewContext): string {
   const r = thermostatReadout(device);
   const measured = r.measured === null ? "— °C" : celsius(r.measured);
+  const targets = `H ${celsius(r.heatingTarget)} · C ${celsius(r.coolingTarget)}`;
   return (
     `<div class="faceThermostat mode-${r.mode}">` +
     `<div class="thermoDisplay">` +
@@ -95,7 +96,7 @@ function thermostatFace(device: Device, { T }: ViewContext): string {
     outputBar("heating", "♨", "GRZANIE", r.heating, r.heatingText, T) +
     outputBar("cooling", "❄", "CHŁODZENIE", r.cooling, r.coolingText, T) +
     `</div>` +
-    `<div class="thermoTargets">H ${esc(celsius(r.heatingTarget))} · C ${esc(celsius(r.coolingTarget))}</div>` +
+    `<div class="thermoTargets" data-caption="${esc(targets)}">${esc(targets)}</div>` +
     `</div>`
   );
 }
