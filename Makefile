@@ -78,6 +78,7 @@ bench: build
 	@$(NETNS) node --import tsx bench/board-responsiveness.ts
 	@$(NETNS) node --import tsx bench/language-switch.ts
 	@$(NETNS) node --import tsx bench/host-link.ts
+	@$(NETNS) node --import tsx bench/monitor-rows.ts
 	@$(NETNS) build/gateway/bench/tunnel_bench
 	@node --import tsx bench/project-load.ts
 

@@ -1,9 +1,11 @@
 // Benchmark: from a KNX tool's write until the receiving device on the board has reacted, and
 // 100 writes in one second all played on the board, in order. The real host, the page in
 // headless Chromium, and knxd as the tool. The example installation is opened with the run
-// view's wires and devices hidden, so telegrams arrive at once instead of flying.
+// view's wires and devices hidden (both presentation sliders at 100), so telegrams arrive at
+// once instead of flying; what is measured is the way from the tool through the gateway, the
+// host's waiting event request and the page's engine.
 // Run with `make bench` (inside a private network namespace).
-//   targets: median under 1 s; no write lost, order kept
+//   targets: median under 50 ms; no write lost, order kept
 import { spawn } from "node:child_process";
 
 import { openBoard } from "../tests/support/board_session.ts";
@@ -65,7 +67,7 @@ try {
 
   delays.sort((a, b) => a - b);
   console.log(`tool write → reaction on the board over ${SINGLE_WRITES} writes:`);
-  console.log(`  median ${delays[Math.floor(delays.length / 2)]} ms, max ${delays.at(-1)} ms (target: median < 1000 ms)`);
+  console.log(`  median ${delays[Math.floor(delays.length / 2)]} ms, max ${delays.at(-1)} ms (target: median < 50 ms)`);
   console.log(`${BURST} writes sent in ${sentIn} ms: ${values.length} played, ${inOrder ? "in order" : "OUT OF ORDER"} (target: all, in order)`);
 } finally {
   await knxd?.stop();

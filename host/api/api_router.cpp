@@ -65,23 +65,25 @@ bool endsWithExe(const std::string& name) {
   return tail == ".exe";
 }
 
-// The decimal integer value of `since` in a query string, 0 when missing or unreadable.
-std::int64_t sinceParameter(const std::string& query) {
+// The decimal integer value of the parameter `name` in a query string; nullopt when it is
+// missing or unreadable.
+std::optional<std::int64_t> integerParameter(const std::string& query, std::string_view name) {
   std::size_t at = 0;
   while (at <= query.size()) {
     const std::size_t end = std::min(query.find('&', at), query.size());
     const std::string_view pair(query.data() + at, end - at);
-    if (pair.substr(0, 6) == "since=") {
-      const std::string_view value = pair.substr(6);
-      std::int64_t since = 0;
+    if (pair.size() > name.size() && pair.substr(0, name.size()) == name && pair[name.size()] == '=') {
+      const std::string_view value = pair.substr(name.size() + 1);
+      std::int64_t number = 0;
       const char* first = value.data();
       if (!value.empty() && value.front() == '+') ++first;
-      const auto [last, error] = std::from_chars(first, value.data() + value.size(), since);
-      return error == std::errc() && last == value.data() + value.size() ? since : 0;
+      const auto [last, error] = std::from_chars(first, value.data() + value.size(), number);
+      if (error == std::errc() && last == value.data() + value.size() && !value.empty()) return number;
+      return std::nullopt;
     }
     at = end + 1;
   }
-  return 0;
+  return std::nullopt;
 }
 
 bool sameToken(const std::string& given, const std::string& expected) {
@@ -221,11 +223,23 @@ http::Response ApiRouter::telegram(const http::Request& request) const {
 }
 
 http::Response ApiRouter::events(const http::Request& request) const {
-  const auto retained = context_.state->eventsSince(sinceParameter(request.query));
+  const std::int64_t since = integerParameter(request.query, "since").value_or(0);
+  // `wait` = milliseconds: a reader that would get nothing is answered when the next event
+  // arrives instead (at most HostState::kLongestWait later). Its answer says "wait": true, so a
+  // reader learns that this host offers it; without `wait` the answer is the plain one.
+  const auto wait = integerParameter(request.query, "wait");
+  WaitedEvents retained;
+  if (wait && *wait > 0) {
+    retained = context_.state->waitForEventsSince(since, std::chrono::milliseconds(*wait));
+  } else {
+    retained.events = context_.state->eventsSince(since);
+  }
   const auto clients = context_.gateway->status().clients;
   json list = json::array();
-  for (const auto& event : retained) list.push_back(event);
-  return jsonReply({{"ok", true}, {"events", std::move(list)}, {"clients", clients}});
+  for (const auto& event : retained.events) list.push_back(event);
+  json body = {{"ok", true}, {"events", std::move(list)}, {"clients", clients}};
+  if (retained.waited) body["wait"] = true;
+  return jsonReply(body);
 }
 
 http::Response ApiRouter::diagnostics(const http::Request&) const {

@@ -1,5 +1,7 @@
 #include "api/host_state.h"
 
+#include <algorithm>
+
 namespace host {
 
 void HostState::recordHeartbeat(SteadyTime now) {
@@ -18,10 +20,39 @@ void HostState::appendEvent(nlohmann::json event) {
   event["id"] = ++eventCounter_;
   events_.push_back(std::move(event));
   while (events_.size() > kEventLimit) events_.pop_front();
+  appended_.notify_all();
 }
 
 std::vector<nlohmann::json> HostState::eventsSince(std::int64_t since) const {
   std::lock_guard guard(lock_);
+  return collectSince(since);
+}
+
+WaitedEvents HostState::waitForEventsSince(std::int64_t since, std::chrono::milliseconds wait) {
+  std::unique_lock guard(lock_);
+  WaitedEvents answer;
+  answer.events = collectSince(since);
+  if (!answer.events.empty()) {
+    answer.waited = true;
+    return answer;
+  }
+  if (waiters_ >= kWaiterLimit) return answer;
+  ++waiters_;
+  answer.waited = true;
+  const auto bound = std::clamp(wait, std::chrono::milliseconds(0), kLongestWait);
+  // The counter only grows, so "an event above `since` exists" is read from it alone.
+  appended_.wait_for(guard, bound, [&] { return eventCounter_ > since; });
+  --waiters_;
+  answer.events = collectSince(since);
+  return answer;
+}
+
+std::size_t HostState::waiters() const {
+  std::lock_guard guard(lock_);
+  return waiters_;
+}
+
+std::vector<nlohmann::json> HostState::collectSince(std::int64_t since) const {
   // Ids rise by one along the queue, so the first wanted event sits at a computable offset.
   std::vector<nlohmann::json> result;
   if (events_.empty()) return result;

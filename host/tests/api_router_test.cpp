@@ -236,7 +236,31 @@ TEST_F(Api, DevicesTelegramsAndEvents) {
       {"/events?x=1&since=3", 1}, {"/events?since=4", 0}, {"/events?since=99", 0},
       {"/events?since=2x", 4}};
   for (const auto& [target, count] : sinceCases) {
-    EXPECT_EQ(bodyOf(router->handle(request("GET", target)))["events"].size(), count) << target;
+    const auto body = bodyOf(router->handle(request("GET", target)));
+    EXPECT_EQ(body["events"].size(), count) << target;
+    EXPECT_EQ(body.size(), 3u) << target << ": the plain answer has ok, events and clients only";
+  }
+}
+
+TEST_F(Api, EventsWaitingFormSaysSoAndOtherwiseAnswersAsThePlainOne) {
+  auto router = makeRouter();
+  state.appendEvent({{"ga", "1/0/1"}});
+  const auto queued = bodyOf(router->handle(request("GET", "/events?since=0&wait=25000")));
+  EXPECT_EQ(queued["wait"], true);
+  EXPECT_EQ(queued["events"].size(), 1u);
+  EXPECT_EQ(queued["clients"], 2);
+
+  const auto timedOut = bodyOf(router->handle(request("GET", "/events?wait=15&since=1")));
+  EXPECT_EQ(timedOut["wait"], true);
+  EXPECT_TRUE(timedOut["events"].is_array());
+  EXPECT_TRUE(timedOut["events"].empty());
+
+  // A wait that is not a positive number of milliseconds is the plain request.
+  for (const char* target : {"/events?since=1&wait=abc", "/events?since=1&wait=0", "/events?since=1&wait=-3",
+                             "/events?since=1&wait="}) {
+    const auto body = bodyOf(router->handle(request("GET", target)));
+    EXPECT_FALSE(body.contains("wait")) << target;
+    EXPECT_TRUE(body["events"].empty()) << target;
   }
 }
 

@@ -93,10 +93,19 @@ describe("telegram engine", () => {
     assert.equal(h.object(h.dimmer, "switch").state, 1);
     assert.deepEqual(h.faces, [h.relay.id, h.dimmer.id]);
     assert.equal(h.engine.monitor.logs.length, 1);
+    const { seq, service, senderId, senderName, gaName, dpt, value, hopCount, trace, ...columns } = h.engine.monitor.logs[0]!;
     assert.deepEqual(
-      { ...h.engine.monitor.logs[0]!, time: "" },
+      { ...columns, time: "" },
       { time: "", ia: "1.1.10", ga: "1/0/1", val: "1 · Załącz", ok: true, desc: "GroupValueWrite", isStatus: false },
     );
+    // What the monitor's detail pane and filters read besides the columns.
+    assert.deepEqual(
+      { seq, service, senderId, senderName, gaName: typeof gaName, dpt, value, hopCount },
+      { seq: 1, service: "write", senderId: h.button.id, senderName: h.button.name, gaName: "string", dpt: "1.001", value: 1, hopCount: 6 },
+    );
+    // The trace names the devices that received it; both carry 1/0/1.
+    const received = trace!.devices.filter((d) => d.kind === "received").map((d) => d.deviceId);
+    assert.deepEqual(received.sort(), [h.relay.id, h.dimmer.id].sort());
     assert.equal(h.toasts.at(-1), "Telegram potwierdzony");
   });
 
@@ -138,6 +147,9 @@ describe("telegram engine", () => {
     assert.equal(h.engine.monitor.logs.length, 2);
     assert.equal(h.engine.monitor.logs[0]!.isStatus, true);
     assert.equal(h.floods.length, 2, "a status telegram is followed by no other");
+    // The write's trace names the status telegram that followed it; the status's own, none.
+    assert.deepEqual(h.engine.monitor.logs[1]!.trace!.status, { deviceId: h.relay.id, ga: "1/0/10" });
+    assert.equal(h.engine.monitor.logs[0]!.trace!.status, undefined);
   });
 
   test("a sender off the bus is stopped by the power gate; sensors need an address", () => {

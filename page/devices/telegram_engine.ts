@@ -6,6 +6,7 @@ import type { Device, GroupObject } from "../model/device.ts";
 import type { Installation } from "../model/installation.ts";
 import type { StageId } from "../model/stages.ts";
 import { isValidIndividualAddress } from "../model/individual_address.ts";
+import { traceTelegram, type TelegramTrace } from "../model/telegram_trace.ts";
 import { reachable, sameBus } from "../model/topology.ts";
 import { MonitorLog } from "./monitor_log.ts";
 import { behaviourOf } from "./registry.ts";
@@ -142,6 +143,8 @@ export class TelegramEngine {
       this.bridgeForward({ service: options.response ? "response" : "write", source, ga, value, dpt, senderId: sender.id });
     }
 
+    // Why it reaches whom, recorded from the same bus state the delivery works on.
+    const trace = traceTelegram(this.installation, sender.id, ga, (id) => env.isConnected(id));
     const status = isStatusObject(object);
     const meta: TelegramMeta = { ga, source, label: text, chain: options.chain };
     const instant = env.instantDelivery();
@@ -176,11 +179,19 @@ export class TelegramEngine {
         ok: acknowledged,
         desc: acknowledged ? (options.response ? "GroupValueResponse" : "GroupValueWrite") : "Brak odbiorcy",
         isStatus: status,
+        service: options.response ? "response" : "write",
+        senderId: sender.id,
+        senderName: options.fromBridge ? "KNXnet/IP" : sender.name,
+        gaName: this.groupName(ga),
+        dpt: this.installation.groups.find((g) => g.ga === ga)?.dpt ?? object.dpt,
+        value,
+        hopCount: 6,
+        trace,
       });
       env.toast(status ? "Telegram statusu potwierdzony" : acknowledged ? "Telegram potwierdzony" : "Telegram bez potwierdzenia");
       env.afterTelegram();
       options.onDone?.();
-      if (!options.skipStatus) this.statusFeedback(targets);
+      if (!options.skipStatus) this.statusFeedback(targets, trace);
     };
     const cutShort = () => finish();
     this.flying.add(cutShort);
@@ -200,12 +211,41 @@ export class TelegramEngine {
     });
   }
 
+  private groupName(ga: string): string {
+    return this.installation.groups.find((g) => g.ga === ga)?.name ?? "";
+  }
+
+  // A read request sent by `sender` (the monitor sends one from the IP interface): its row, then
+  // the answers of every device that carries the address, one after the other.
+  sendRead(sender: Device, ga: string): void {
+    if (this.env.step() !== "run") return;
+    const answers = this.readAnswers(ga);
+    this.monitor.addRow({
+      time: timeText(this.env.clock),
+      ia: sender.ia || "—",
+      ga,
+      val: "—",
+      ok: answers.length > 0,
+      desc: "GroupValueRead",
+      isStatus: false,
+      service: "read",
+      senderId: sender.id,
+      senderName: sender.name,
+      gaName: this.groupName(ga),
+      dpt: this.installation.groups.find((g) => g.ga === ga)?.dpt ?? "",
+      value: 0,
+      hopCount: 6,
+    });
+    this.playResponses(answers, ga);
+  }
+
   // One status telegram follows: from the first target with an addressed status object.
-  private statusFeedback(targets: readonly Device[]): void {
+  private statusFeedback(targets: readonly Device[], trace: TelegramTrace): void {
     for (const target of targets) {
       if (behaviourOf(target.type).ownStatusReports) continue;
       const object = target.objects.find((o) => o.direction === "send" && isStatusObject(o) && o.gas.length > 0);
       if (!object) continue;
+      trace.status = { deviceId: target.id, ga: object.gas[0]! };
       this.env.clock.setTimeout(() => {
         const value = behaviourOf(target.type).statusValue?.(target, object) ?? object.state;
         this.sendTelegram(target, object, object.gas[0]!, value, String(value));

@@ -6,7 +6,9 @@ import { HostLink, POLL_GAP_MAX_MS, type LinkResponse, type TelegramBody } from 
 
 // A host on a driven clock: every request is answered after `latencyMs` of simulated time,
 // or refused while `down` is set.
-function fakeHost(options: { latencyMs?: number } = {}) {
+// With `waits`, an event request that asks to wait is held until an event is queued or its wait
+// has passed, and says so, as a host that offers the waiting form does.
+function fakeHost(options: { latencyMs?: number; waits?: boolean } = {}) {
   let real = 0;
   const clock = new SimulationClock({ monotonic: () => real, wallClock: () => 0 });
   const host = {
@@ -16,6 +18,8 @@ function fakeHost(options: { latencyMs?: number } = {}) {
     inFlight: 0,
     maxInFlightTelegrams: 0,
     polls: 0,
+    openPolls: 0,
+    maxOpenPolls: 0,
     events: [] as Array<Record<string, unknown>>,
   };
   const reply = (body: unknown): LinkResponse => ({ ok: true, status: 200, json: async () => body });
@@ -40,7 +44,24 @@ function fakeHost(options: { latencyMs?: number } = {}) {
           resolve(reply({ ok: true }));
         } else if (path === "/events") {
           host.polls += 1;
-          resolve(reply({ ok: true, events: host.events.splice(0), clients: 1 }));
+          const wait = Number(new URL(url).searchParams.get("wait"));
+          if (!options.waits || !(wait > 0)) {
+            resolve(reply({ ok: true, events: host.events.splice(0), clients: 1 }));
+            return;
+          }
+          host.openPolls += 1;
+          host.maxOpenPolls = Math.max(host.maxOpenPolls, host.openPolls);
+          let waited = 0;
+          const check = () => {
+            if (host.events.length > 0 || waited >= wait) {
+              host.openPolls -= 1;
+              resolve(reply({ ok: true, events: host.events.splice(0), clients: 1, wait: true }));
+            } else {
+              waited += 16;
+              clock.setTimeout(check, 16);
+            }
+          };
+          check();
         } else resolve(reply({ ok: true }));
       }, options.latencyMs ?? 2);
     });
@@ -125,4 +146,30 @@ test("leaving the run stage stops the polls and drops waiting telegrams", async 
   link.forward(body(1));
   await advance(500);
   assert.equal(link.waitingTelegrams, 0, "outside the run stage nothing goes to the tools");
+});
+
+test("a host that holds the event request open: a tool's telegram is played within a few frames, one request open at a time", async () => {
+  const { host, link, played, advance } = fakeHost({ waits: true });
+  link.start();
+  await advance(2000);
+  assert.equal(link.link.bridgeConnected, true);
+  const pollsBefore = host.polls;
+  await advance(20_000);
+  assert.ok(host.polls - pollsBefore <= 2, `an idle host is asked ${host.polls - pollsBefore} times in 20 s`);
+  for (let n = 1; n <= 3; n++) {
+    host.events.push({ id: n, type: "groupWrite", ga: "1/0/1", value: n % 2 });
+    await advance(64);
+    assert.equal(played.length, n, "the event is played without waiting for a poll gap");
+  }
+  // Leaving and coming back while a request is open starts no second one.
+  host.running = false;
+  void link.syncActivation();
+  await advance(100);
+  host.running = true;
+  void link.syncActivation();
+  await advance(30_000);
+  assert.equal(host.maxOpenPolls, 1);
+  host.events.push({ id: 4, type: "groupWrite", ga: "1/0/1", value: 0 });
+  await advance(64);
+  assert.deepEqual(played.map((e) => e.id), [1, 2, 3, 4]);
 });

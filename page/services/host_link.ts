@@ -10,6 +10,12 @@ import type { Installation } from "../model/installation.ts";
 import { hopCount, reachable } from "../model/topology.ts";
 
 export const POLL_GAP_MS = 700;
+// A host that offers it holds the event request open until a tool's telegram arrives (at most
+// this long), so the telegram reaches the board at once; the next request follows straight away.
+// A host that does not answers at once without "wait", and the page keeps the gap above.
+export const POLL_WAIT_MS = 25000;
+// The time-out of a waiting request: the host's bound plus the time-out of a plain one.
+export const POLL_WAIT_TIMEOUT_MS = POLL_WAIT_MS + 4000;
 export const DEVICE_PUSH_MS = 500;
 // A poll that failed is tried again later and later, up to this gap, for as long as the gateway
 // should be active: a busy moment of the host never cuts the tools off for good.
@@ -119,6 +125,9 @@ export class HostLink {
   private readonly forwardQueue: TelegramBody[] = [];
   private forwarding = false;
   private failedPolls = 0;
+  private pollInFlight = false;
+  // Whether the last answer showed that the host holds event requests open.
+  private hostWaits = false;
 
   constructor(deps: HostLinkDeps) {
     this.deps = deps;
@@ -241,13 +250,27 @@ export class HostLink {
   async pollBridge(): Promise<void> {
     this.link.bridgePollTimer = null;
     if (!this.wanted()) return;
+    // One request at a time: a waiting one that is still open schedules the next itself.
+    if (this.pollInFlight) return;
+    this.pollInFlight = true;
+    let waited = false;
     try {
-      const reply = (await this.request(`/events?since=${this.link.bridgeLastEvent}`, { method: "GET" }, 4000)) as {
+      // Until a host has shown that it waits, it is asked to wait a millisecond only: a host that
+      // does not know the request answers at once anyway, one that does says so.
+      const wait = this.hostWaits ? POLL_WAIT_MS : 1;
+      const reply = (await this.request(
+        `/events?since=${this.link.bridgeLastEvent}&wait=${wait}`,
+        { method: "GET" },
+        this.hostWaits ? POLL_WAIT_TIMEOUT_MS : 4000,
+      )) as {
         ok?: boolean;
         events?: Array<Record<string, unknown>>;
         clients?: number;
+        wait?: boolean;
       };
       if (reply.ok === true) {
+        waited = reply.wait === true;
+        this.hostWaits = waited;
         for (const event of reply.events ?? []) {
           const id = Number(event.id);
           if (Number.isFinite(id) && id > this.link.bridgeLastEvent) this.link.bridgeLastEvent = id;
@@ -264,9 +287,12 @@ export class HostLink {
       }
     } catch {
       this.failedPolls += 1;
+      this.hostWaits = false;
       this.updateBridgeState(false, "Utracono połączenie z Bridge");
+    } finally {
+      this.pollInFlight = false;
     }
-    if (this.wanted()) this.schedulePoll(this.failedPolls === 0 ? POLL_GAP_MS : this.retryGap());
+    if (this.wanted()) this.schedulePoll(this.failedPolls > 0 ? this.retryGap() : waited ? 0 : POLL_GAP_MS);
   }
 
   private retryGap(): number {

@@ -1,6 +1,7 @@
 // The whole chain: the real host, the page in headless Chromium and knxd as a KNX tool
 // tunnelling into the gateway.
 import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
 import { after, before, describe, test } from "node:test";
 
 import type { Page } from "playwright-core";
@@ -133,5 +134,27 @@ describe("a burst of presses on the board", { skip: knxdAvailable() ? false : "k
       { timeout: 10000 },
     );
     assert.match((await page.textContent("#bridgeState span")) ?? "", /^Bridge połączony/);
+  });
+
+  test("a hundred writes of a tool within one second are all played on the board, in order", async () => {
+    const before = await page.locator("#monitorRows .monitorRow").count();
+    const write = (value: number) =>
+      new Promise<void>((resolve) => spawn("knxtool", ["groupswrite", knxd.url, "1/0/2", String(value)]).once("exit", () => resolve()));
+    const writes: Array<Promise<void>> = [];
+    const started = Date.now();
+    // Each write waits for its slot of 10 ms, so the tool sends them in order.
+    for (let i = 0; i < 100; i++) {
+      writes.push(write(i % 2));
+      while (Date.now() < started + (i + 1) * 10) await new Promise((resolve) => setTimeout(resolve, 1));
+    }
+    await Promise.all(writes);
+    await page.waitForFunction((n) => document.querySelectorAll("#monitorRows .monitorRow").length >= n, before + 100, {
+      timeout: 20000,
+    });
+    const values = (await page.locator("#monitorRows .monitorRow", { hasText: "1/0/2" }).locator(".mDesc").allTextContents())
+      .slice(0, 100)
+      .reverse()
+      .map((text) => text.split(" · wartość ").at(-1));
+    assert.deepEqual(values, Array.from({ length: 100 }, (_, i) => String(i % 2)));
   });
 });
