@@ -11,18 +11,26 @@ import { installation } from "./context.ts";
 // While the board is drawn the model stands still (the drawing only reads it), so the
 // fingerprint taken at the start serves every box and panel of that drawing.
 let held: string | null = null;
+let heldGraph: BusGraph | null = null;
 
 export function mainsFingerprintNow(): string {
   return held ?? mainsFingerprint(installation, POWER_HOOKS);
 }
 
+// The bus graph as it stands (checking that it still stands takes a look at every device).
+function graphNow(): BusGraph {
+  return heldGraph ?? busGraph(installation);
+}
+
 export function withSteadyMains<T>(work: () => T): T {
   if (held !== null) return work();
   held = mainsFingerprint(installation, POWER_HOOKS);
+  heldGraph = busGraph(installation);
   try {
     return work();
   } finally {
     held = null;
+    heldGraph = null;
   }
 }
 
@@ -35,7 +43,7 @@ interface Known {
 function memo(compute: () => Set<string>): () => Set<string> {
   let known: Known | null = null;
   return () => {
-    const graph = busGraph(installation);
+    const graph = graphNow();
     const mains = mainsFingerprintNow();
     if (known?.graph !== graph || known.mains !== mains) known = { graph, mains, ids: compute() };
     return known.ids;

@@ -8,7 +8,7 @@ import type { MonitorLog } from "../devices/monitor_log.ts";
 import { TelegramEngine } from "../devices/telegram_engine.ts";
 import { clock, editor, installation } from "./context.ts";
 import { refreshFace } from "./face_refresh.ts";
-import { liveDeviceIds } from "./live_now.ts";
+import { liveDeviceIds, withSteadyMains } from "./live_now.ts";
 import { requestRender } from "./render.ts";
 import { boardFlood } from "./telegram_animation.ts";
 import { toast } from "./toast.ts";
@@ -58,6 +58,7 @@ function create(): TelegramEngine {
       afterTelegram: () => {
         for (const hook of afterTelegramHooks) hook();
       },
+      steady: withSteadyMains,
     },
     (self): Sim => ({
       installation,

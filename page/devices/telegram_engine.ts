@@ -34,6 +34,9 @@ export interface EngineEnv {
   afterTelegram(): void;
   // The bus monitor's record; a fresh one when left out.
   monitor?: MonitorLog;
+  // Runs work that only reads the installation with the bus and mains state taken once for
+  // all of it (who is live is asked for every device of the trace). Absent: as it comes.
+  steady?<T>(work: () => T): T;
 }
 
 // One telegram's flight over the drawn bus. `arrive` is called for each device the flood
@@ -109,6 +112,22 @@ export class TelegramEngine {
     return reachable(this.installation, sender.id, ip.id, ga) ? ip : undefined;
   }
 
+  // The receive objects a telegram on `ga` reaches, and why it reaches whom (recorded from the
+  // same bus state the delivery works on).
+  private whoHears(sender: Device, ga: string): { receivers: Receiver[]; trace: TelegramTrace } {
+    const env = this.env;
+    const receivers: Receiver[] = [];
+    for (const device of this.installation.devices) {
+      for (const candidate of device.objects) {
+        if (candidate.direction !== "receive" || !candidate.gas.includes(ga)) continue;
+        if (!env.isConnected(device.id)) continue;
+        if (device !== sender && !reachable(this.installation, sender.id, device.id, ga)) continue;
+        receivers.push({ device, object: candidate });
+      }
+    }
+    return { receivers, trace: traceTelegram(this.installation, sender.id, ga, (id) => env.isConnected(id)) };
+  }
+
   sendTelegram(sender: Device, object: GroupObject, ga: string, value: number, label?: string, options: TelegramOptions = {}): void {
     const env = this.env;
     if (env.step() !== "run") return;
@@ -122,15 +141,8 @@ export class TelegramEngine {
       return;
     }
     const text = label ?? String(value);
-    const receivers: Receiver[] = [];
-    for (const device of this.installation.devices) {
-      for (const candidate of device.objects) {
-        if (candidate.direction !== "receive" || !candidate.gas.includes(ga)) continue;
-        if (!env.isConnected(device.id)) continue;
-        if (device !== sender && !reachable(this.installation, sender.id, device.id, ga)) continue;
-        receivers.push({ device, object: candidate });
-      }
-    }
+    const steady = env.steady ?? (<T>(work: () => T) => work());
+    const { receivers, trace } = steady(() => this.whoHears(sender, ga));
     const targets: Device[] = [];
     for (const { device } of receivers) if (!targets.includes(device)) targets.push(device);
     const ip = this.ipInterfaceFor(sender, ga);
@@ -143,8 +155,6 @@ export class TelegramEngine {
       this.bridgeForward({ service: options.response ? "response" : "write", source, ga, value, dpt, senderId: sender.id });
     }
 
-    // Why it reaches whom, recorded from the same bus state the delivery works on.
-    const trace = traceTelegram(this.installation, sender.id, ga, (id) => env.isConnected(id));
     const status = isStatusObject(object);
     const meta: TelegramMeta = { ga, source, label: text, chain: options.chain };
     const instant = env.instantDelivery();

@@ -6,7 +6,7 @@ import { lineKey, isValidIndividualAddress } from "./address_syntax.ts";
 import { filterModeOf, filterTableOf, normaliseGroupAddress, type CouplerDirection } from "./couplers.ts";
 import type { Device } from "./device.ts";
 import { wireKey, type Installation } from "./installation.ts";
-import { route, type BusNode } from "./topology.ts";
+import { nodeKey, routeTree, type BusNode } from "./topology.ts";
 
 export type CouplerReason = "all" | "block" | "in-table" | "not-in-table";
 
@@ -41,19 +41,6 @@ export function couplerStep(coupler: Device, direction: CouplerDirection, ga: st
   return { couplerId: coupler.id, direction, passed: inTable, reason: inTable ? "in-table" : "not-in-table" };
 }
 
-// The couplers a path crosses: consecutive nodes that are the two sides of one coupler.
-function crossings(installation: Installation, path: readonly BusNode[], ga: string): CouplerStep[] {
-  const steps: CouplerStep[] = [];
-  for (let i = 1; i < path.length; i++) {
-    const from = path[i - 1]!;
-    const to = path[i]!;
-    if (from.deviceId !== to.deviceId || from.side === null || to.side === null) continue;
-    const coupler = installation.devices.find((d) => d.id === to.deviceId);
-    if (coupler) steps.push(couplerStep(coupler, from.side === "P" ? "PtoS" : "StoP", ga));
-  }
-  return steps;
-}
-
 function onBus(device: Device): boolean {
   return device.type !== "coupler" && (device.objects.length > 0 || isValidIndividualAddress(device.ia));
 }
@@ -64,6 +51,34 @@ export function traceTelegram(installation: Installation, senderId: string, ga: 
   const trace: TelegramTrace = { senderId, ga, couplers: [], devices: [], wires: [] };
   const couplerSeen = new Set<string>();
   const wires = new Set<string>();
+  const tree = routeTree(installation, senderId);
+  const byId = new Map(installation.devices.map((d) => [d.id, d]));
+  // The couplers crossed on the way to each node, worked out once per node: every device's
+  // way shares its beginning with its neighbours'.
+  const crossed = new Map<string, CouplerStep[]>();
+  const crossingsTo = (node: BusNode): CouplerStep[] => {
+    const key = nodeKey(node);
+    let steps = crossed.get(key);
+    if (steps) return steps;
+    const from = tree.parent(node);
+    steps = from ? crossingsTo(from) : [];
+    if (from && from.deviceId === node.deviceId && from.side !== null && node.side !== null) {
+      const coupler = byId.get(node.deviceId);
+      if (coupler) steps = [...steps, couplerStep(coupler, from.side === "P" ? "PtoS" : "StoP", ga)];
+    }
+    crossed.set(key, steps);
+    return steps;
+  };
+  // The wires on the way to a node, each added once.
+  const wired = new Set<string>();
+  const addWiresTo = (end: BusNode) => {
+    for (let node: BusNode | null = end; node && !wired.has(nodeKey(node)); ) {
+      wired.add(nodeKey(node));
+      const from = tree.parent(node);
+      if (from && from.deviceId !== node.deviceId) wires.add(wireKey(from.deviceId, node.deviceId));
+      node = from;
+    }
+  };
   for (const device of installation.devices) {
     if (device.id === senderId || !onBus(device)) continue;
     const carries = device.objects.some((o) => o.direction === "receive" && o.gas.includes(ga));
@@ -72,12 +87,12 @@ export function traceTelegram(installation: Installation, senderId: string, ga: 
       continue;
     }
     // The way any telegram could take; the couplers on it decide for this address.
-    const path = route(installation, senderId, device.id);
-    if (!path) {
+    const node = tree.nodeOf(device.id);
+    if (!node) {
       if (carries) trace.devices.push({ kind: "no-bus", deviceId: device.id });
       continue;
     }
-    const steps = crossings(installation, path, ga);
+    const steps = crossingsTo(node);
     for (const step of steps) {
       const key = `${step.couplerId}|${step.direction}`;
       if (couplerSeen.has(key)) continue;
@@ -89,9 +104,7 @@ export function traceTelegram(installation: Installation, senderId: string, ga: 
       if (carries) trace.devices.push({ kind: "blocked", deviceId: device.id, couplerId: blocked.couplerId });
       continue;
     }
-    for (let i = 1; i < path.length; i++) {
-      if (path[i]!.deviceId !== path[i - 1]!.deviceId) wires.add(wireKey(path[i - 1]!.deviceId, path[i]!.deviceId));
-    }
+    addWiresTo(node);
     trace.devices.push(carries ? { kind: "received", deviceId: device.id } : { kind: "no-object", deviceId: device.id });
   }
   trace.wires = [...wires];

@@ -257,34 +257,55 @@ function couplerValidIn(installation: Installation, couplerId: string, g: BusGra
 // list order, through couplers that are valid and let ga pass in that direction. Without ga,
 // the path any telegram could take. Unpowered segments are never crossed.
 export function route(installation: Installation, a: string, b: string, ga?: string): BusNode[] | null {
-  const byId = new Map(installation.devices.map((d) => [d.id, d]));
-  const deviceA = byId.get(a);
-  const deviceB = byId.get(b);
+  // Two lookups need no map of every device: a telegram's trace asks for a route to each.
+  const deviceA = installation.devices.find((d) => d.id === a);
+  const deviceB = a === b ? deviceA : installation.devices.find((d) => d.id === b);
   if (!deviceA || !deviceB) return null;
   const start = defaultNode(deviceA, a);
   const end = defaultNode(deviceB, b);
   const endKey = nodeKey(end);
   if (nodeKey(start) === endKey) return [start];
-  const parents = walkFrom(installation, byId, start, ga);
+  const parents = walkFrom(installation, start, ga);
   if (!parents.has(endKey)) return null;
   const path: BusNode[] = [];
   for (let back: BusNode | null = end; back; back = parents.get(nodeKey(back)) ?? null) path.unshift(back);
   return path;
 }
 
+// The walk from one device to every other, as a tree: where each device sits on the bus
+// (null when the walk does not reach it) and the node each node was reached from. Following
+// `parent` from a device's node back to the start gives the path `route` gives. A telegram's
+// trace asks for the way to every device of the board.
+export interface RouteTree {
+  nodeOf(deviceId: string): BusNode | null;
+  parent(node: BusNode): BusNode | null;
+}
+
+export function routeTree(installation: Installation, a: string, ga?: string): RouteTree {
+  const deviceA = installation.devices.find((d) => d.id === a);
+  if (!deviceA) return { nodeOf: () => null, parent: () => null };
+  const parents = walkFrom(installation, defaultNode(deviceA, a), ga);
+  const byId = new Map(installation.devices.map((d) => [d.id, d]));
+  return {
+    nodeOf(deviceId) {
+      const device = byId.get(deviceId);
+      if (!device) return null;
+      const node = defaultNode(device, deviceId);
+      return parents.has(nodeKey(node)) ? node : null;
+    },
+    parent: (node) => parents.get(nodeKey(node)) ?? null,
+  };
+}
+
 // The breadth-first walk from one node for one group address, kept with the graph: every
 // node it reaches with the node it was reached from (null for the start). The first arrival
 // decides, as in a walk that stops at its goal, so a path read from here is the same.
-function walkFrom(
-  installation: Installation,
-  byId: ReadonlyMap<string, Device>,
-  start: BusNode,
-  ga: string | undefined,
-): Map<string, BusNode | null> {
+function walkFrom(installation: Installation, start: BusNode, ga: string | undefined): Map<string, BusNode | null> {
   const memo = derivedOf(installation);
   const memoKey = `${nodeKey(start)}|${ga ?? ""}`;
   const known = memo.routes.get(memoKey);
   if (known) return known;
+  const byId = new Map(installation.devices.map((d) => [d.id, d]));
   const graph = memo.graph;
   const parent = new Map<string, BusNode | null>([[nodeKey(start), null]]);
   const queue: BusNode[] = [start];
