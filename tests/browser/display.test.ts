@@ -11,6 +11,7 @@ import { after, describe, test } from "node:test";
 import type { Page } from "playwright-core";
 
 import { boardSession, waitForToast } from "../support/board_session.ts";
+import { boardWithSupply, device, object, type Json } from "../support/project_json.ts";
 
 const folder = mkdtempSync(join(tmpdir(), "knxlab-display-"));
 const tools = join(folder, "bin");
@@ -36,16 +37,6 @@ boardSession(
 );
 after(() => rmSync(folder, { recursive: true, force: true }));
 
-type Json = Record<string, unknown>;
-
-function object(device: string, key: string, dpt: string, direction: "send" | "receive", gas: string[]): Json {
-  return { id: `${device}o${key}`, key, name: key, dpt, direction, gas, state: 0 };
-}
-
-function device(id: string, type: string, name: string, ia: string, x: number, y: number, params: Json, objects: Json[] = [], extra: Json = {}): Json {
-  return { id, type, name, ia, x, y, program: false, params, objects, level: 0, position: 50, slatAngle: 0, moving: "", panelData: {}, ...extra };
-}
-
 // The rocker's upper side sends 21.5 °C on 3/0/1, which the panel's temperature row shows.
 function lessonProject(): string {
   return JSON.stringify({
@@ -57,13 +48,7 @@ function lessonProject(): string {
       ["d4", "d5"],
     ],
     devices: [
-      device("d1", "distributionBoard", "Rozdzielnica", "", 30, 30, { rails: 2, modules: 18 }),
-      device("d2", "mcb", "Wyłącznik nadprądowy", "", 120, 180, { curve: "B", ratedA: 16, poles: "1P", brand: "", designation: "QF1", closed: true }, [], {
-        velBoardId: "d1",
-        velBoardRail: 0,
-        velBoardSlot: 1,
-      }),
-      device("d3", "power", "Zasilacz KNX", "", 240, 180, {}, [], { velBoardId: "d1", velBoardRail: 0, velBoardSlot: 5 }),
+      ...boardWithSupply(),
       device(
         "d4",
         "switch1",

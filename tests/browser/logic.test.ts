@@ -7,21 +7,12 @@ import { describe, test } from "node:test";
 import type { Page } from "playwright-core";
 
 import { boardSession, waitForToast } from "../support/board_session.ts";
+import { boardWithSupply, device, object } from "../support/project_json.ts";
 
 let page: Page;
 boardSession({ width: 1920, height: 1080 }, (session) => {
   page = session.page;
 });
-
-type Json = Record<string, unknown>;
-
-function object(device: string, key: string, dpt: string, direction: "send" | "receive", gas: string[]): Json {
-  return { id: `${device}o${key}`, key, name: key, dpt, direction, gas, state: 0 };
-}
-
-function device(id: string, type: string, name: string, ia: string, x: number, y: number, params: Json, objects: Json[] = [], extra: Json = {}): Json {
-  return { id, type, name, ia, x, y, program: false, params, objects, level: 0, position: 50, slatAngle: 0, moving: "", panelData: {}, ...extra };
-}
 
 const buttonParams = { fn: "switch", led: false, longMs: 650 };
 
@@ -43,13 +34,7 @@ function lessonProject(): string {
       ["d6", "d7"],
     ],
     devices: [
-      device("d1", "distributionBoard", "Rozdzielnica", "", 30, 30, { rails: 2, modules: 18 }),
-      device("d2", "mcb", "Wyłącznik nadprądowy", "", 120, 180, { curve: "B", ratedA: 16, poles: "1P", brand: "", designation: "QF1", closed: true }, [], {
-        velBoardId: "d1",
-        velBoardRail: 0,
-        velBoardSlot: 1,
-      }),
-      device("d3", "power", "Zasilacz KNX", "", 240, 180, {}, [], { velBoardId: "d1", velBoardRail: 0, velBoardSlot: 5 }),
+      ...boardWithSupply(),
       device("d4", "switch1", "Przycisk KNX", "1.1.1", 40, 440, buttonParams, [object("d4", "command", "1.001", "send", ["1/0/1"])]),
       device("d5", "switch1", "Przycisk KNX 2", "1.1.2", 280, 440, buttonParams, [object("d5", "command", "1.001", "send", ["1/0/2"])]),
       device("d6", "logic", "Blok logiczno-arytmetyczny", "", 620, 60, { op: "and", inputs: 2, inDpt: "9.001", outDpt: "9.001", weights: [1, 1, 1, 1, 1, 1, 1, 1, 1, 1] }, [

@@ -7,25 +7,12 @@ import { describe, test } from "node:test";
 import type { Page } from "playwright-core";
 
 import { boardSession, waitForToast } from "../support/board_session.ts";
+import { boardWithSupply, cable, device, object } from "../support/project_json.ts";
 
 let page: Page;
 boardSession({ width: 1920, height: 1080 }, (session) => {
   page = session.page;
 });
-
-type Json = Record<string, unknown>;
-
-function object(device: string, key: string, dpt: string, direction: "send" | "receive", gas: string[]): Json {
-  return { id: `${device}o${key}`, key, name: key, dpt, direction, gas, state: 0 };
-}
-
-function device(id: string, type: string, name: string, ia: string, x: number, y: number, params: Json, objects: Json[] = [], extra: Json = {}): Json {
-  return { id, type, name, ia, x, y, program: false, params, objects, level: 0, position: 50, slatAngle: 0, moving: "", panelData: {}, ...extra };
-}
-
-function cable(id: string, from: string, fromPort: string, to: string, toPort: string): Json {
-  return { id, a: { deviceId: from, port: fromPort }, b: { deviceId: to, port: toPort }, points: [], cableType: "3x1.5-LNPE", cores: "L,N,PE" };
-}
 
 function lessonProject(presenceIa: string): string {
   return JSON.stringify({
@@ -42,13 +29,7 @@ function lessonProject(presenceIa: string): string {
       ["d6", "d7"],
     ],
     devices: [
-      device("d1", "distributionBoard", "Rozdzielnica", "", 30, 30, { rails: 2, modules: 18 }),
-      device("d2", "mcb", "Wyłącznik nadprądowy", "", 120, 180, { curve: "B", ratedA: 16, poles: "1P", brand: "", designation: "QF1", closed: true }, [], {
-        velBoardId: "d1",
-        velBoardRail: 0,
-        velBoardSlot: 1,
-      }),
-      device("d3", "power", "Zasilacz KNX", "", 240, 180, {}, [], { velBoardId: "d1", velBoardRail: 0, velBoardSlot: 5 }),
+      ...boardWithSupply(),
       device(
         "d4",
         "presence",
