@@ -8,10 +8,11 @@ import { join } from "node:path";
 
 import { startHost } from "../tests/support/host.ts";
 import { projectData } from "../page/model/project_document.ts";
-import { sampleInstallation } from "../page/model/fixtures/sample_installation.ts";
+import { TYPE_LOOKUPS } from "../page/devices/type_lookups.ts";
+import { sampleInstallation } from "../page/devices/fixtures/sample_installation.ts";
 
 const here = join(import.meta.dirname, "..", "page", "model", "fixtures");
-const document = projectData(sampleInstallation(), new Date("2026-12-31T06:00:00.000Z"));
+const document = projectData(sampleInstallation(), TYPE_LOOKUPS, new Date("2026-12-31T06:00:00.000Z"));
 writeFileSync(join(here, "example.mfknx"), JSON.stringify(document, null, 2));
 
 const folder = mkdtempSync(join(tmpdir(), "knxlab-fixture-"));
