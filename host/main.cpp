@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "api/api_router.h"
+#include "api/config_store.h"
 #include "api/host_state.h"
 #include "autonomous/trailer.h"
 #include "gateway/knx_ip_server.h"
@@ -63,11 +65,20 @@ int main() {
   const auto payload = host::readAutonomousPayload();
   const bool autonomous = payload.has_value();
 
+  // What earlier runs left for the page. A standalone simulation keeps nothing; without a
+  // configuration folder the page keeps its work in the browser alone.
+  static std::optional<host::ConfigStore> store;
+  if (!autonomous) {
+    std::string why;
+    if (const auto folder = platform::configFolder(&why)) store.emplace(*folder);
+    else std::cerr << "knxlab: nothing is kept between runs: " << why << std::endl;
+  }
+
   // 3–4: the page with its boot script.
   const std::string_view page = host::embeddedPage();
   if (page.empty()) fail("the embedded page cannot be read");
   host::BootInfo boot{quitToken, host::kVersion, host::kBuildStamp, autonomous,
-                      payload.value_or("")};
+                      payload.value_or(""), store.has_value()};
   const std::string prepared = host::preparePage(page, host::bootScript(boot));
 
   // 5: the gateway; its failures only show in /health.
@@ -83,6 +94,7 @@ int main() {
   context.state = &state;
   context.gateway = &gatewayPort;
   context.autonomous = autonomous;
+  context.store = store ? &*store : nullptr;
   context.quitToken = quitToken;
   context.preparedPage = prepared;
   context.now = [] { return std::chrono::steady_clock::now(); };

@@ -9,6 +9,7 @@
 
 #include "api/project_json.h"
 #include "http/request_guard.h"
+#include "page/boot_script.h"
 #include "platform/platform.h"
 #include "version.h"
 
@@ -19,6 +20,12 @@ using nlohmann::json;
 
 constexpr std::size_t KiB = 1024;
 constexpr std::size_t MiB = 1024 * KiB;
+
+// A recovery copy travels as JSON text inside JSON: escaping may grow it, up to twice for a
+// text full of quotes and backslashes.
+constexpr std::size_t kCopyBodyLimit = 2 * ConfigStore::kCopyLimit + 64 * KiB;
+// Far beyond any real project; what the page itself reads from a chosen file at most.
+constexpr std::size_t kProjectFileLimit = 64 * MiB;
 
 const char* const kSaveFilter = "Projekt KNX (*.mfknx)|*.mfknx";
 const char* const kExportFilter = "Autonomiczna symulacja KNX (*.exe)|*.exe";
@@ -52,6 +59,7 @@ http::Response forbidden() {
 
 // Parses a body as a JSON object; nullopt when it is not one.
 std::optional<json> objectBody(const std::string& body) {
+  if (body.empty()) return std::nullopt;
   json parsed = json::parse(body, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
   return parsed;
@@ -112,6 +120,20 @@ std::string withMember(const std::string& document, const char* key, const std::
   return document.substr(0, close) + member + document.substr(close);
 }
 
+http::Response failure(const std::string& error) { return jsonReply({{"ok", false}, {"error", error}}); }
+
+// A remembered file as the page shows it: its name, and its folder for the tooltip.
+json recentEntries(const std::vector<std::string>& files) {
+  json entries = json::array();
+  for (const auto& path : files) {
+    const std::string name = platform::baseName(path);
+    const std::string folder = path.substr(0, path.size() - name.size());
+    entries.push_back({{"name", name},
+                       {"folder", folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder}});
+  }
+  return entries;
+}
+
 }  // namespace
 
 ApiRouter::ApiRouter(ApiContext context) : context_(std::move(context)) {}
@@ -122,6 +144,7 @@ std::size_t ApiRouter::bodyLimit(std::string_view path) {
   if (path == "/telegram") return 1 * MiB;
   if (path == "/project/save") return 32 * MiB;
   if (path == "/project/export-autonomous") return 64 * MiB;
+  if (path == "/recovery") return kCopyBodyLimit;
   return 64 * KiB;  // routes that read no body
 }
 
@@ -132,13 +155,7 @@ http::Response ApiRouter::handle(const http::Request& request) const {
 
 http::Response ApiRouter::route(const http::Request& request) const {
   const std::string& path = request.path;
-  if (path == "/" || path == "/index.html") {
-    http::Response page;
-    page.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
-    page.headers.emplace_back("Cache-Control", "no-store, no-cache, must-revalidate");
-    page.body = context_.preparedPage;
-    return page;
-  }
+  if (path == "/" || path == "/index.html") return page();
 
   using Handler = http::Response (ApiRouter::*)(const http::Request&) const;
   static const std::map<std::string_view, Handler> kRoutes = {
@@ -152,6 +169,11 @@ http::Response ApiRouter::route(const http::Request& request) const {
       {"/project/save", &ApiRouter::projectSave},
       {"/project/export-autonomous", &ApiRouter::exportAutonomous},
       {"/quit", &ApiRouter::quit},
+      {"/recovery", &ApiRouter::recovery},
+      {"/recovery/forget", &ApiRouter::recoveryForget},
+      {"/settings", &ApiRouter::settings},
+      {"/recent", &ApiRouter::recent},
+      {"/recent/open", &ApiRouter::recentOpen},
   };
   const auto found = kRoutes.find(path);
   if (found == kRoutes.end()) {
@@ -282,6 +304,8 @@ http::Response ApiRouter::projectSave(const http::Request& request) const {
   if (!context_.writeFile(chosen, content, &error)) {
     return jsonReply({{"ok", false}, {"error", "save_failed"}});
   }
+  // The file is saved whether or not the list of recent files can be written.
+  if (context_.store) context_.store->rememberRecent(chosen);
   return jsonReply({{"ok", true}, {"fileName", platform::baseName(chosen)}});
 }
 
@@ -323,6 +347,101 @@ http::Response ApiRouter::quit(const http::Request& request) const {
   http::Response response = jsonReply({{"ok", true}});
   response.afterSend = context_.quit;
   return response;
+}
+
+http::Response ApiRouter::page() const {
+  http::Response page;
+  page.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+  page.headers.emplace_back("Cache-Control", "no-store, no-cache, must-revalidate");
+  // The settings as they stand now, before any page script runs: the page opens in its language
+  // at once, also after a reload in this run.
+  page.body = context_.store
+                  ? preparePage(context_.preparedPage, settingsScript(context_.store->settings()))
+                  : context_.preparedPage;
+  return page;
+}
+
+http::Response ApiRouter::recovery(const http::Request& request) const {
+  if (!context_.store) return failure("unavailable");
+  if (request.method != "POST") {
+    const auto copy = context_.store->inheritedCopy();
+    if (!copy) return jsonReply({{"ok", true}, {"copy", nullptr}});
+    return jsonReply({{"ok", true},
+                      {"copy", {{"id", copy->id}, {"changedAt", copy->changedAt}, {"text", copy->text}}}});
+  }
+  if (request.body.size() >= kCopyBodyLimit) return failure("too_large");
+  const auto body = objectBody(request.body);
+  if (!body) return failure("invalid_json");
+  const auto id = body->find("id");
+  const auto changedAt = body->find("changedAt");
+  const auto text = body->find("text");
+  if (id == body->end() || !id->is_string() || !ConfigStore::validId(id->get<std::string>()) ||
+      changedAt == body->end() || !changedAt->is_number() || text == body->end() || !text->is_string()) {
+    return failure("invalid_copy");
+  }
+  std::string error;
+  const RecoveryCopy copy{id->get<std::string>(), changedAt->get<std::int64_t>(), text->get<std::string>()};
+  if (!context_.store->keepCopy(copy, &error)) return failure(error);
+  return jsonReply({{"ok", true}});
+}
+
+http::Response ApiRouter::recoveryForget(const http::Request& request) const {
+  if (!context_.store) return failure("unavailable");
+  if (request.method != "POST") return emptyReply(405);
+  const auto body = objectBody(request.body);
+  if (!body) return failure("invalid_json");
+  const auto id = body->find("id");
+  if (id == body->end() || !id->is_string() || !ConfigStore::validId(id->get<std::string>())) {
+    return failure("invalid_id");
+  }
+  context_.store->forgetCopy(id->get<std::string>());
+  return jsonReply({{"ok", true}});
+}
+
+http::Response ApiRouter::settings(const http::Request& request) const {
+  if (!context_.store) return failure("unavailable");
+  if (request.method == "POST") {
+    const auto body = objectBody(request.body);
+    if (!body) return failure("invalid_json");
+    std::string error;
+    if (!context_.store->storeSettings(*body, &error)) return failure(error);
+  }
+  return jsonReply({{"ok", true}, {"settings", context_.store->settings()}});
+}
+
+http::Response ApiRouter::recent(const http::Request&) const {
+  if (!context_.store) return failure("unavailable");
+  return jsonReply({{"ok", true}, {"files", recentEntries(context_.store->recent())}});
+}
+
+// The page names an entry by its place in the list, never by a path: the host reads only the
+// files it saved itself.
+http::Response ApiRouter::recentOpen(const http::Request& request) const {
+  if (!context_.store) return failure("unavailable");
+  if (request.method != "POST") return emptyReply(405);
+  const auto body = objectBody(request.body);
+  if (!body) return failure("invalid_json");
+  const auto index = body->find("index");
+  if (index == body->end() || !index->is_number_unsigned()) return failure("invalid_index");
+  const auto path = context_.store->recentAt(index->get<std::size_t>());
+  if (!path) return failure("invalid_index");
+  const std::string name = platform::baseName(*path);
+  // The list the page showed may be older than this one (another window saved meanwhile).
+  if (const auto shown = body->find("name"); shown != body->end() && shown->is_string() && *shown != name) {
+    return jsonReply({{"ok", false},
+                      {"error", "stale"},
+                      {"files", recentEntries(context_.store->recent())}});
+  }
+  std::string why;
+  const auto text = platform::readWholeFile(*path, kProjectFileLimit, &why);
+  if (!text) {
+    context_.store->forgetRecent(*path);
+    return jsonReply({{"ok", false},
+                      {"error", "unreadable"},
+                      {"fileName", name},
+                      {"files", recentEntries(context_.store->recent())}});
+  }
+  return jsonReply({{"ok", true}, {"fileName", name}, {"text", *text}});
 }
 
 }  // namespace host

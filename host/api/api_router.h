@@ -1,5 +1,5 @@
-// The host's HTTP surface: the page at "/" and "/index.html", the ten JSON routes the page
-// uses, and 404 for everything else. Pure request → reply; the transport owns the sockets.
+// The host's HTTP surface: the page at "/" and "/index.html", the JSON routes the page uses,
+// and 404 for everything else. Pure request → reply; the transport owns the sockets.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "api/config_store.h"
 #include "api/gateway_port.h"
 #include "api/host_state.h"
 #include "http/http_message.h"
@@ -19,6 +20,9 @@ struct ApiContext {
   HostState* state = nullptr;
   GatewayPort* gateway = nullptr;
   bool autonomous = false;
+  // What is kept between runs; null when nothing may be kept (a standalone simulation, or no
+  // configuration folder to be had). The storage routes then answer "unavailable".
+  ConfigStore* store = nullptr;
   std::string quitToken;
   std::string preparedPage;
   std::function<SteadyTime()> now;
@@ -59,6 +63,12 @@ class ApiRouter {
   http::Response projectSave(const http::Request& request) const;
   http::Response exportAutonomous(const http::Request& request) const;
   http::Response quit(const http::Request& request) const;
+  http::Response recovery(const http::Request& request) const;
+  http::Response recoveryForget(const http::Request& request) const;
+  http::Response settings(const http::Request& request) const;
+  http::Response recent(const http::Request& request) const;
+  http::Response recentOpen(const http::Request& request) const;
+  http::Response page() const;
 
   ApiContext context_;
   unsigned short port_ = 0;

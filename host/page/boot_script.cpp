@@ -29,12 +29,25 @@ std::string bootScript(const BootInfo& info) {
       "keepalive:true}).catch(function(){})};";
   script += "window.__KNX_HEARTBEAT__();";
   script += "setInterval(window.__KNX_HEARTBEAT__,1500);";
+  if (info.hostStorage) script += "window.__KNX_HOST_STORAGE__=true;";
   if (info.autonomous) {
     script += "window.__KNX_AUTONOMOUS__=true;";
     script += "document.documentElement.classList.add(\"autonomousBoot\");";
     script += assignString("__KNX_AUTONOMOUS_PROJECT_B64__", base64Encode(info.autonomousPayload));
   }
   script += "</script>";
+  return script;
+}
+
+std::string settingsScript(const nlohmann::json& settings) {
+  const std::string text = settings.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  std::string script = "<script>window.__KNX_SETTINGS__=";
+  // ASCII-only JSON, and "<" as its escape: nothing inside can close the element.
+  for (const char c : text) {
+    if (c == '<') script += "\\u003c";
+    else script.push_back(c);
+  }
+  script += ";</script>";
   return script;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 namespace host {
 
 struct BootInfo {
@@ -14,10 +16,16 @@ struct BootInfo {
   std::string buildStamp;
   bool autonomous = false;
   std::string autonomousPayload;  // the carried project (raw JSON bytes), only when autonomous
+  // The host keeps the recovery copy, the settings and the recent files between runs.
+  bool hostStorage = false;
 };
 
 // The complete "<script>...</script>" element, statements without any separating white space.
 std::string bootScript(const BootInfo& info);
+
+// The "<script>" element that gives the page its stored settings (window.__KNX_SETTINGS__),
+// escaped so that no text in them can end the element.
+std::string settingsScript(const nlohmann::json& settings);
 
 // `page` with `script` inserted immediately before the first "</head>"; unchanged without one.
 std::string preparePage(std::string_view page, std::string_view script);

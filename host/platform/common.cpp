@@ -1,6 +1,9 @@
 // Platform pieces that read the same on every system.
 #include "platform/platform.h"
 
+#include <fstream>
+#include <system_error>
+
 namespace platform {
 
 std::filesystem::path pathFromUtf8(const std::string& path) {
@@ -10,6 +13,49 @@ std::filesystem::path pathFromUtf8(const std::string& path) {
 std::string baseName(const std::string& path) {
   const auto slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<std::string> readWholeFile(const std::string& path, std::size_t limit,
+                                         std::string* error) {
+  const auto fail = [error](const std::string& why) {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  const auto fsPath = pathFromUtf8(path);
+  std::error_code code;
+  if (!std::filesystem::is_regular_file(fsPath, code)) {
+    return fail(code ? code.message() : "not a file");
+  }
+  const auto size = std::filesystem::file_size(fsPath, code);
+  if (code) return fail(code.message());
+  if (size > limit) return fail("too large");
+  std::ifstream in(fsPath, std::ios::binary);
+  if (!in) return fail("cannot be opened");
+  std::string content(std::size_t(size), '\0');
+  in.read(content.data(), std::streamsize(content.size()));
+  // A file that grew or shrank while it was read counts as unreadable, not as what was seen.
+  if (std::size_t(in.gcount()) != content.size() || in.peek() != std::ifstream::traits_type::eof()) {
+    return fail("changed while it was read");
+  }
+  return content;
+}
+
+std::optional<std::string> configFolder(std::string* error) {
+  const auto chosen = [] () -> std::optional<std::string> {
+    if (auto own = environment("KNXLAB_CONFIG_DIR"); own && !own->empty()) return own;
+    return defaultConfigFolder();
+  }();
+  if (!chosen) {
+    if (error) *error = "no configuration folder";
+    return std::nullopt;
+  }
+  std::error_code code;
+  std::filesystem::create_directories(pathFromUtf8(*chosen), code);
+  if (code || !std::filesystem::is_directory(pathFromUtf8(*chosen), code)) {
+    if (error) *error = *chosen + ": " + (code ? code.message() : "not a folder");
+    return std::nullopt;
+  }
+  return chosen;
 }
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -219,6 +220,52 @@ bool writeFileReplacing(const std::string& path, const std::string& content, std
     return false;
   }
   return true;
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& content, std::string* error) {
+  const auto fail = [&](const std::string& temporary) {
+    if (error) *error = std::strerror(errno);
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+    return false;
+  };
+  // A name of its own for every writer, so two threads or processes never share a half file.
+  static std::atomic<unsigned> counter{0};
+  const std::string temporary =
+      path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return fail({});
+  std::size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      ::close(fd);
+      return fail(temporary);
+    }
+    written += std::size_t(n);
+  }
+  if (::fsync(fd) != 0) {
+    ::close(fd);
+    return fail(temporary);
+  }
+  if (::close(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) return fail(temporary);
+  // The rename itself reaches the disk with the folder's entry.
+  const auto slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+std::optional<std::string> defaultConfigFolder() {
+  if (const auto xdg = environment("XDG_CONFIG_HOME"); xdg && !xdg->empty() && xdg->front() == '/') {
+    return *xdg + "/knxlab";
+  }
+  if (const auto home = environment("HOME"); home && !home->empty()) return *home + "/.config/knxlab";
+  return std::nullopt;
 }
 
 bool flushToDisk(const std::string& path, std::string* error) {

@@ -63,6 +63,23 @@ std::optional<std::string> runCapture(const std::string& program,
 // Writes `content` to `path`, creating or truncating it (owner read/write, others read).
 bool writeFileReplacing(const std::string& path, const std::string& content, std::string* error);
 
+// Replaces `path` with `content` as one step: the text goes to a temporary file beside it,
+// onto the disk, and then takes the place of the old file. A process killed half-way leaves the
+// old file (and at worst a stray temporary one), never a half-written one.
+bool writeFileAtomically(const std::string& path, const std::string& content, std::string* error);
+
+// The whole content of a file, nullopt (with `error` set) when it cannot be read or is larger
+// than `limit` bytes.
+std::optional<std::string> readWholeFile(const std::string& path, std::size_t limit,
+                                         std::string* error = nullptr);
+
+// KNX Lab's folder in the user's configuration, created when missing: KNXLAB_CONFIG_DIR when
+// set, else $XDG_CONFIG_HOME/knxlab or ~/.config/knxlab (Linux) and "KNX Lab" in the roaming
+// application data (Windows). nullopt (with `error` set) when there is none to be had.
+std::optional<std::string> configFolder(std::string* error = nullptr);
+// The system's own choice of that folder, before the override and without creating it.
+std::optional<std::string> defaultConfigFolder();
+
 // Forces the file's written content onto the disk.
 bool flushToDisk(const std::string& path, std::string* error);
 

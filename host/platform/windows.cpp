@@ -6,9 +6,13 @@
 #include <iphlpapi.h>
 #include <windows.h>
 #include <bcrypt.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
@@ -225,6 +229,52 @@ bool writeFileReplacing(const std::string& path, const std::string& content, std
   }
   CloseHandle(file);
   return true;
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& content, std::string* error) {
+  static std::atomic<unsigned> counter{0};
+  const std::wstring target = widen(path);
+  const std::wstring temporary = target + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                 std::to_wstring(counter++);
+  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    if (error) *error = systemMessage(GetLastError());
+    return false;
+  }
+  std::size_t written = 0;
+  bool ok = true;
+  while (ok && written < content.size()) {
+    DWORD chunk = 0;
+    const DWORD want = DWORD(std::min<std::size_t>(content.size() - written, 1u << 30));
+    ok = WriteFile(file, content.data() + written, want, &chunk, nullptr) && chunk > 0;
+    written += chunk;
+  }
+  ok = ok && FlushFileBuffers(file);
+  DWORD failure = ok ? 0 : GetLastError();
+  CloseHandle(file);
+  if (ok && !MoveFileExW(temporary.c_str(), target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ok = false;
+    failure = GetLastError();
+  }
+  if (!ok) {
+    if (error) *error = systemMessage(failure);
+    DeleteFileW(temporary.c_str());
+  }
+  return ok;
+}
+
+std::optional<std::string> defaultConfigFolder() {
+  PWSTR known = nullptr;
+  std::optional<std::string> roaming;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_CREATE, nullptr, &known))) {
+    roaming = narrow(known);
+  }
+  CoTaskMemFree(known);
+  if (!roaming || roaming->empty()) roaming = environment("APPDATA");
+  if (!roaming || roaming->empty()) return std::nullopt;
+  return *roaming + "\\KNX Lab";
 }
 
 bool flushToDisk(const std::string& path, std::string* error) {

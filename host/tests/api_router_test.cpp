@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "api/api_router.h"
@@ -34,8 +38,9 @@ class Api : public ::testing::Test {
     context.state = &state;
     context.gateway = &gateway;
     context.autonomous = autonomous;
+    context.store = autonomous ? nullptr : store;
     context.quitToken = "secret-token";
-    context.preparedPage = "<html>page</html>";
+    context.preparedPage = preparedPage;
     context.now = [] { return SteadyTime{} + std::chrono::seconds(5); };
     context.machineAddress = [] { return std::string("192.168.1.20"); };
     context.saveDialog = [this](const std::string& name, const std::string& filter) {
@@ -82,6 +87,8 @@ class Api : public ::testing::Test {
 
   HostState state;
   FakeGateway gateway;
+  ConfigStore* store = nullptr;
+  std::string preparedPage = "<html>page</html>";
   std::string chosenPath = "/home/teacher/Projekty/Lekcja 1.mfknx";
   bool writeSucceeds = true;
   std::string executableError;
@@ -375,6 +382,147 @@ TEST_F(Api, QuitNeedsTheRunsToken) {
   ASSERT_TRUE(reply.afterSend);
   reply.afterSend();
   EXPECT_EQ(quits, 1);
+}
+
+// The storage routes against a store in a fresh folder.
+class StorageApi : public Api {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/knxlab-api-store-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder = pattern;
+    restart();
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+  // A new run of the host on the same folder.
+  void restart() {
+    ownStore.emplace(folder);
+    store = &*ownStore;
+    router = makeRouter();
+  }
+  json call(const char* method, const char* path, const std::string& body = "") {
+    return bodyOf(router->handle(request(method, path, body)));
+  }
+
+  std::string folder;
+  std::optional<ConfigStore> ownStore;
+  std::unique_ptr<ApiRouter> router;
+};
+
+TEST_F(StorageApi, RecoveryCopyIsKeptForTheNextRunAndForgotten) {
+  EXPECT_EQ(call("GET", "/recovery"), json::parse(R"({"ok":true,"copy":null})"));
+  const json copy = {{"id", "0f8e-aa"}, {"changedAt", 1767222000000}, {"text", R"({"devices":[]})"}};
+  EXPECT_EQ(call("POST", "/recovery", copy.dump()), json::parse(R"({"ok":true})"));
+  // This run's own copy is not offered back in the same run.
+  EXPECT_EQ(call("GET", "/recovery")["copy"], nullptr);
+  restart();
+  EXPECT_EQ(call("GET", "/recovery")["copy"], copy);
+  EXPECT_EQ(call("POST", "/recovery/forget", R"({"id":"0f8e-aa"})"), json::parse(R"({"ok":true})"));
+  EXPECT_EQ(call("GET", "/recovery")["copy"], nullptr);
+  restart();
+  EXPECT_EQ(call("GET", "/recovery")["copy"], nullptr);
+}
+
+TEST_F(StorageApi, BadBodiesGetTheirErrorAndChangeNothing) {
+  call("POST", "/recovery", R"({"id":"kept","changedAt":5,"text":"t"})");
+  call("POST", "/settings", R"({"language":"en"})");
+  struct Case {
+    const char* path;
+    std::string body;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"/recovery", "", "invalid_json"},
+      {"/recovery", "{\"id\":", "invalid_json"},
+      {"/recovery", "[]", "invalid_json"},
+      {"/recovery", R"({"id":"kept","changedAt":5})", "invalid_copy"},
+      {"/recovery", R"({"id":"kept","changedAt":"5","text":"x"})", "invalid_copy"},
+      {"/recovery", R"({"id":"../settings","changedAt":5,"text":"x"})", "invalid_copy"},
+      {"/recovery", R"({"id":"kept","changedAt":5,"text":{"devices":[]}})", "invalid_copy"},
+      {"/recovery", std::string(ApiRouter::bodyLimit("/recovery"), ' '), "too_large"},
+      {"/recovery/forget", "x", "invalid_json"},
+      {"/recovery/forget", R"({"id":"../recent"})", "invalid_id"},
+      {"/settings", "{\"language\":", "invalid_json"},
+      {"/settings", R"({"language":["en"]})", "invalid_settings"},
+      {"/recent/open", "{", "invalid_json"},
+      {"/recent/open", R"({"index":-1})", "invalid_index"},
+      {"/recent/open", R"({"index":"0"})", "invalid_index"},
+      {"/recent/open", R"({"index":0})", "invalid_index"},
+      {"/recent/open", R"({"path":"/etc/passwd"})", "invalid_index"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(call("POST", c.path, c.body), (json{{"ok", false}, {"error", c.error}}))
+        << c.path << " " << c.body.substr(0, 60);
+  }
+  EXPECT_EQ(call("GET", "/settings")["settings"], json::parse(R"({"language":"en"})"));
+  restart();
+  EXPECT_EQ(call("GET", "/recovery")["copy"], json::parse(R"({"id":"kept","changedAt":5,"text":"t"})"));
+}
+
+TEST_F(StorageApi, SettingsReachThePageBeforeItsScripts) {
+  EXPECT_EQ(call("GET", "/settings"), json::parse(R"({"ok":true,"settings":{}})"));
+  EXPECT_EQ(call("POST", "/settings", R"({"language":"de"})"),
+            json::parse(R"({"ok":true,"settings":{"language":"de"}})"));
+  ownStore->storeSettings({{"note", "</script><b>"}}, nullptr);
+  preparedPage = "<html><head><script>boot</script></head><body></body></html>";
+  router = makeRouter();
+  EXPECT_EQ(router->handle(request("GET", "/")).body,
+            "<html><head><script>boot</script><script>window.__KNX_SETTINGS__="
+            R"({"language":"de","note":"\u003c/script>\u003cb>"})"
+            ";</script></head><body></body></html>");
+}
+
+TEST_F(StorageApi, RecentFilesComeFromSavesAndOpenByTheirPlaceInTheList) {
+  const std::string first = folder + "/Lekcja 1.mfknx";
+  const std::string second = folder + "/Dom.mfknx";
+  for (const auto& path : {first, second, first}) {
+    chosenPath = path;
+    ASSERT_EQ(call("POST", "/project/save", R"({"name":"","data":{"devices":[]}})")["ok"], true);
+    std::ofstream(path) << files[path];
+  }
+  EXPECT_EQ(call("GET", "/recent"), (json{{"ok", true},
+                                          {"files",
+                                           {{{"name", "Lekcja 1.mfknx"}, {"folder", folder}},
+                                            {{"name", "Dom.mfknx"}, {"folder", folder}}}}}));
+  // A cancelled or failed save is no recent file.
+  chosenPath = "";
+  call("POST", "/project/save", R"({"data":{}})");
+  chosenPath = folder + "/nie.mfknx";
+  writeSucceeds = false;
+  call("POST", "/project/save", R"({"data":{}})");
+  EXPECT_EQ(call("GET", "/recent")["files"].size(), 2u);
+
+  EXPECT_EQ(call("POST", "/recent/open", R"({"index":1})"),
+            (json{{"ok", true}, {"fileName", "Dom.mfknx"}, {"text", "{\n  \"devices\": []\n}"}}));
+  EXPECT_EQ(call("POST", "/recent/open", R"({"index":2})"), json::parse(R"({"ok":false,"error":"invalid_index"})"));
+  // A list the page showed before it changed: the entry named is not the one at that place.
+  EXPECT_EQ(call("POST", "/recent/open", R"({"index":0,"name":"Dom.mfknx"})")["error"], "stale");
+
+  // A file gone since is dropped from the list with its name in the answer.
+  std::filesystem::remove(first);
+  EXPECT_EQ(call("POST", "/recent/open", R"({"index":0,"name":"Lekcja 1.mfknx"})"),
+            (json{{"ok", false},
+                  {"error", "unreadable"},
+                  {"fileName", "Lekcja 1.mfknx"},
+                  {"files", {{{"name", "Dom.mfknx"}, {"folder", folder}}}}}));
+  restart();
+  EXPECT_EQ(call("GET", "/recent")["files"].size(), 1u);
+}
+
+TEST_F(StorageApi, NothingIsKeptWithoutAStoreOrInTheStandaloneSimulation) {
+  for (const bool autonomous : {false, true}) {
+    store = nullptr;
+    auto bare = makeRouter(autonomous);
+    for (const char* path : {"/recovery", "/recovery/forget", "/settings", "/recent", "/recent/open"}) {
+      for (const char* method : {"GET", "POST"}) {
+        EXPECT_EQ(bodyOf(bare->handle(request(method, path, R"({"id":"a","changedAt":1,"text":"x","index":0})"))),
+                  json::parse(R"({"ok":false,"error":"unavailable"})"))
+            << path;
+      }
+    }
+    EXPECT_EQ(bare->handle(request("GET", "/")).body, "<html>page</html>");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder + "/recovery"));
 }
 
 }  // namespace

@@ -16,6 +16,22 @@ TEST(BootScript, NormalModeBytes) {
             "setInterval(window.__KNX_HEARTBEAT__,1500);</script>");
 }
 
+TEST(BootScript, HostStorageIsOneStatementAfterTheHeartbeat) {
+  BootInfo info{"t", "1.7.43", "S", false, "", true};
+  const std::string script = bootScript(info);
+  EXPECT_TRUE(script.ends_with("setInterval(window.__KNX_HEARTBEAT__,1500);"
+                               "window.__KNX_HOST_STORAGE__=true;</script>"))
+      << script;
+}
+
+TEST(BootScript, SettingsScriptCannotEndItsElement) {
+  EXPECT_EQ(settingsScript(nlohmann::json::object()), "<script>window.__KNX_SETTINGS__={};</script>");
+  // ASCII only: the line separator, which ends a script line in older readers, is escaped too.
+  EXPECT_EQ(settingsScript({{"language", "zh"}, {"x", "</script>\u2028Ł"}}),
+            "<script>window.__KNX_SETTINGS__={\"language\":\"zh\",\"x\":\"\\u003c/script>"
+            "\\u2028\\u0141\"};</script>");
+}
+
 TEST(BootScript, AutonomousModeAddsThreeStatementsWithBase64Payload) {
   BootInfo info{"t", "1.7.43", "S", true, R"({"a":1})"};
   const std::string script = bootScript(info);

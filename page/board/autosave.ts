@@ -1,9 +1,13 @@
 // Autosave and recovery. A moment after each change the board's editable snapshot goes into
-// the browser's IndexedDB under this window's project id, and a project without unsaved
-// changes has no stored copy at all; so a crashed browser or host, a closed window or a killed
-// process loses at most the last few seconds of work. At start the newest stored copy that
-// differs from the opened board is offered back. A standalone simulation stores nothing.
+// the browser's IndexedDB under this window's project id, and to the host when it keeps data
+// between runs; a project without unsaved changes has no stored copy at all. So a crashed
+// browser or host, a closed window or a killed process loses at most the last few seconds of
+// work. At start the newest stored copy that differs from the opened board is offered back:
+// the browser's own (a window reopened while the host ran on) or the one the host kept from an
+// earlier run (the browser's storage of that run belongs to another origin, as every run has a
+// port of its own). A standalone simulation stores nothing.
 import { checkProjectData } from "../model/project_document.ts";
+import { hostKeepsData } from "../services/host_storage.ts";
 import { getLanguage, T, type Language } from "../services/i18n.ts";
 import { clock } from "./context.ts";
 import { decide } from "./dialog.ts";
@@ -18,6 +22,8 @@ const SETTLE_MS = 800;
 const LONGEST_WAIT_MS = 3000;
 // Copies of other windows (or older crashes) kept besides the newest.
 const KEPT_COPIES = 5;
+// The most a request sent while the window closes may carry (the browser's keepalive budget).
+const KEEPALIVE_BYTES = 60 * 1024;
 
 export const RECOVERY_TITLE = "Niezapisany projekt";
 export const RECOVERY_QUESTION = "Przywróć niezapisany projekt z {1}?";
@@ -56,27 +62,50 @@ function isStoredCopy(value: unknown): value is StoredCopy {
 
 let projectId: string = crypto.randomUUID();
 let database: Promise<IDBDatabase> | null = null;
+let hostKeeps = false;
 // What the store should hold for this window: a snapshot, or nothing (null) once all is saved.
 let wanted: { text: string | null; since: number } | null = null;
 let writeTimer: number | null = null;
 let writing: Promise<void> = Promise.resolve();
 
-function writeNow(): void {
+async function hostCall(path: string, body: unknown, closing = false): Promise<unknown> {
+  const text = JSON.stringify(body);
+  const response = await fetch(path, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: text,
+    keepalive: closing && text.length < KEEPALIVE_BYTES,
+  });
+  const reply = (await response.json()) as { ok?: boolean; error?: string };
+  if (!reply.ok) throw new Error(`${path}: ${reply.error ?? response.status}`);
+  return reply;
+}
+
+async function writeDatabase(db: Promise<IDBDatabase>, copy: StoredCopy | { id: string; text: null }): Promise<void> {
+  const projects = store(await db, "readwrite");
+  if (copy.text === null) await request(projects.delete(copy.id));
+  else await request(projects.put(copy));
+}
+
+function writeHost(copy: StoredCopy | { id: string; text: null }, closing: boolean): Promise<unknown> {
+  return copy.text === null ? hostCall("/recovery/forget", { id: copy.id }, closing) : hostCall("/recovery", copy, closing);
+}
+
+function writeNow(closing = false): void {
   clock().clearTimer(writeTimer);
   writeTimer = null;
   const next = wanted;
   wanted = null;
-  if (!next || !database) return;
-  const id = projectId;
+  if (!next || (!database && !hostKeeps)) return;
+  const copy = next.text === null ? { id: projectId, text: null } : ({ id: projectId, changedAt: clock().dateNow(), text: next.text } satisfies StoredCopy);
   const db = database;
-  // One write after the other: a deletion never overtakes the copy it replaces.
-  writing = writing
-    .then(async () => {
-      const projects = store(await db, "readwrite");
-      if (next.text === null) await request(projects.delete(id));
-      else await request(projects.put({ id, changedAt: clock().dateNow(), text: next.text } satisfies StoredCopy));
-    })
-    .catch((error: unknown) => console.error(error));
+  const toHost = hostKeeps;
+  // One write after the other: a deletion never overtakes the copy it replaces. Each store
+  // goes on by itself when the other fails.
+  writing = writing.then(async () => {
+    const results = await Promise.allSettled([db ? writeDatabase(db, copy) : null, toHost ? writeHost(copy, closing) : null]);
+    for (const result of results) if (result.status === "rejected") console.error(result.reason);
+  });
 }
 
 function schedule(text: string | null): void {
@@ -88,12 +117,12 @@ function schedule(text: string | null): void {
 }
 
 async function forget(id: string): Promise<void> {
-  if (!database) return;
-  try {
-    await request(store(await database, "readwrite").delete(id));
-  } catch (error) {
-    console.error(error);
-  }
+  const db = database;
+  const results = await Promise.allSettled([
+    db ? db.then((opened) => request(store(opened, "readwrite").delete(id))) : null,
+    hostKeeps ? hostCall("/recovery/forget", { id }) : null,
+  ]);
+  for (const result of results) if (result.status === "rejected") console.error(result.reason);
 }
 
 function shownTime(at: number): string {
@@ -145,14 +174,35 @@ async function offerRecovery(copy: StoredCopy): Promise<void> {
   recordProjectEdit();
 }
 
-async function storedCopies(db: IDBDatabase): Promise<unknown[]> {
-  return request(store(db, "readonly").getAll());
+async function databaseCopies(): Promise<unknown[]> {
+  if (!database) return [];
+  try {
+    return await request(store(await database, "readonly").getAll());
+  } catch (error) {
+    // Without storage (a private window that refuses it) the page works as before.
+    console.error(error);
+    database = null;
+    return [];
+  }
 }
 
-// Reads the store once: the newest copy is offered, a copy that is not one at all is dropped,
-// and beyond a few the oldest go.
-async function recoverAtStart(db: IDBDatabase): Promise<void> {
-  const found = await storedCopies(db);
+// The copy the host kept from an earlier run, if any.
+async function hostCopies(): Promise<unknown[]> {
+  if (!hostKeeps) return [];
+  try {
+    const response = await fetch("/recovery", { cache: "no-store" });
+    const reply = (await response.json()) as { ok?: boolean; copy?: unknown };
+    return reply.ok && reply.copy ? [reply.copy] : [];
+  } catch (error) {
+    console.error(error);
+    return [];
+  }
+}
+
+// Reads the stores once: the newest copy is offered, a copy that is not one at all is dropped,
+// and beyond a few the oldest go. A copy in both stores counts once.
+async function recoverAtStart(): Promise<void> {
+  const found = [...(await databaseCopies()), ...(await hostCopies())];
   const copies: StoredCopy[] = [];
   for (const value of found) {
     if (isStoredCopy(value)) copies.push(value);
@@ -163,23 +213,20 @@ async function recoverAtStart(db: IDBDatabase): Promise<void> {
     }
   }
   copies.sort((a, b) => b.changedAt - a.changedAt);
-  for (const old of copies.slice(KEPT_COPIES)) await forget(old.id);
-  if (copies[0]) await offerRecovery(copies[0]);
+  const unique = copies.filter((copy, at) => copies.findIndex((other) => other.id === copy.id) === at);
+  for (const old of unique.slice(KEPT_COPIES)) await forget(old.id);
+  if (unique[0]) await offerRecovery(unique[0]);
 }
 
 export function installAutosave(options: { standalone: boolean }): void {
-  if (options.standalone || typeof indexedDB === "undefined") return;
-  database = openDatabase();
+  if (options.standalone) return;
+  hostKeeps = hostKeepsData();
+  if (typeof indexedDB !== "undefined") database = openDatabase();
+  if (!database && !hostKeeps) return;
   onProjectState((current, dirty) => schedule(dirty ? current : null));
   // A window being closed writes what is still waiting.
   window.addEventListener("pagehide", () => {
-    if (wanted) writeNow();
+    if (wanted) writeNow(true);
   });
-  void database
-    .then(recoverAtStart)
-    .catch((error: unknown) => {
-      // Without storage (a private window that refuses it) the page works as before.
-      console.error(error);
-      database = null;
-    });
+  void recoverAtStart().catch((error: unknown) => console.error(error));
 }

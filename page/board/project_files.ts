@@ -1,15 +1,17 @@
 // Saving and opening project files: the browser's save-file picker or the host's native dialog,
-// the hidden file chooser with its error dialog, and the board-side half of loading a project
-// (stopping what runs, redrawing, the topology check, the history).
+// the hidden file chooser with its error dialog, the files the host saved last ("Ostatnie"),
+// and the board-side half of loading a project (stopping what runs, redrawing, the topology
+// check, the history).
 import { behaviourOf } from "../devices/registry.ts";
 import { TYPE_LOOKUPS } from "../devices/type_lookups.ts";
 import { checkProjectData, applyProjectData, MESSAGES, projectData } from "../model/project_document.ts";
 import { readBootGlobals } from "../services/boot_globals.ts";
+import { hostKeepsData } from "../services/host_storage.ts";
 import { getLanguage, T } from "../services/i18n.ts";
 import { syncDiagnosticDevices } from "./host_link_board.ts";
 import { clock, editor, installation } from "./context.ts";
 import { decide } from "./dialog.ts";
-import { byId } from "./dom.ts";
+import { byId, esc } from "./dom.ts";
 import { stopBoardWork } from "./editing.ts";
 import { askBeforeReplacing, setProjectKeeping } from "./app_dialogs.ts";
 import { allowClose, isProjectDirty, markSaved, recordProjectEdit, resetHistory, snapshotText } from "./edit_history.ts";
@@ -24,6 +26,8 @@ export const SAVE_FAILED_TEXT = "Sprawdź uprawnienia do wybranego folderu i spr
 export const PROJECT_OPENED = "Projekt .mfknx został odczytany";
 export const PROJECT_SAVED = "Projekt zapisany: ";
 export const SAVE_CANCELLED = "Anulowano zapis projektu";
+export const RECENT_UNREADABLE = "Nie można odczytać pliku {1} — usunięto go z listy ostatnich projektów";
+export const RECENT_CHANGED = "Lista ostatnich projektów zmieniła się — wybierz plik ponownie";
 
 type LoadHook = () => void;
 const loadHooks: LoadHook[] = [];
@@ -99,7 +103,10 @@ async function saveThroughHost(name: string, document: unknown): Promise<string>
     body: JSON.stringify({ name, data: document, language: getLanguage() }),
   });
   const reply = (await response.json()) as { ok?: boolean; cancelled?: boolean; fileName?: string; error?: string };
-  if (reply.ok) return String(reply.fileName ?? "");
+  if (reply.ok) {
+    void refreshRecent();
+    return String(reply.fileName ?? "");
+  }
   if (reply.cancelled) throw new SaveCancelled();
   throw new Error(reply.error || "save_failed");
 }
@@ -142,15 +149,110 @@ const MAX_PROJECT_BYTES = 64 * 1024 * 1024;
 
 // A chosen file: text, JSON, loader. Every failure ends in the same dialog with its message.
 export async function openProjectFile(file: File): Promise<void> {
-  try {
+  await openProjectText(async () => {
     if (file.size > MAX_PROJECT_BYTES) throw new Error(MESSAGES.file);
-    const text = await file.text();
-    replaceProject(JSON.parse(text));
+    return file.text();
+  });
+}
+
+async function openProjectText(read: () => Promise<string>): Promise<void> {
+  try {
+    replaceProject(JSON.parse(await read()));
   } catch (error) {
     const message = error instanceof Error ? error.message : String(error);
     // The message is set as text, never as markup: the file chose it.
     void decide({ icon: "!", title: OPEN_FAILED_TITLE, text: message, confirm: "Zamknij" });
   }
+}
+
+// The files the host saved last, as it lists them: the name, and the folder for the tooltip.
+interface RecentFile {
+  name: string;
+  folder: string;
+}
+let recentFiles: RecentFile[] = [];
+
+function showRecent(files: unknown): void {
+  recentFiles = Array.isArray(files)
+    ? files.filter((file): file is RecentFile => typeof file?.name === "string" && typeof file?.folder === "string")
+    : [];
+  const button = document.getElementById("recentProjects");
+  const menu = document.getElementById("recentMenu");
+  if (!button || !menu) return;
+  button.hidden = recentFiles.length === 0;
+  if (button.hidden) menu.hidden = true;
+  menu.innerHTML = recentFiles
+    .map(
+      (file, index) =>
+        `<button type="button" class="exampleEntry" role="menuitem" translate="no" data-recent="${index}" title="${esc(file.folder)}">` +
+        `<b>${esc(file.name)}</b><span>${esc(file.folder)}</span></button>`,
+    )
+    .join("");
+}
+
+async function refreshRecent(): Promise<void> {
+  if (!hostKeepsData()) return;
+  try {
+    const reply = (await (await fetch("/recent", { cache: "no-store" })).json()) as { ok?: boolean; files?: unknown };
+    if (reply.ok) showRecent(reply.files);
+  } catch (error) {
+    console.error(error);
+  }
+}
+
+// The host reads the file by its place in its own list; the page never names a path. A file
+// that is gone is dropped from the list with a notice, before anything is asked.
+export async function openRecentProject(index: number): Promise<void> {
+  const shown = recentFiles[index];
+  if (!shown) return;
+  let reply: { ok?: boolean; error?: string; fileName?: string; text?: string; files?: unknown };
+  try {
+    const response = await fetch("/recent/open", {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ index, name: shown.name }),
+    });
+    reply = (await response.json()) as typeof reply;
+  } catch (error) {
+    console.error(error);
+    reply = { ok: false, error: "unreadable", fileName: shown.name };
+  }
+  if (!reply.ok || typeof reply.text !== "string") {
+    if (reply.files !== undefined) showRecent(reply.files);
+    else void refreshRecent();
+    toast(reply.error === "stale" ? T(RECENT_CHANGED) : T(RECENT_UNREADABLE, reply.fileName ?? shown.name));
+    return;
+  }
+  const text = reply.text;
+  if (await askBeforeReplacing("open")) await openProjectText(async () => text);
+}
+
+function installRecentProjects(): void {
+  const button = document.getElementById("recentProjects");
+  const menu = document.getElementById("recentMenu");
+  if (!button || !menu || !hostKeepsData()) return;
+  const setOpen = (open: boolean) => {
+    menu.hidden = !open;
+    button.setAttribute("aria-expanded", String(open));
+    if (open) menu.querySelector<HTMLElement>("[data-recent]")?.focus();
+  };
+  button.addEventListener("click", () => setOpen(Boolean(menu.hidden)));
+  menu.addEventListener("click", (event) => {
+    const entry = (event.target as Element).closest<HTMLElement>("[data-recent]");
+    if (!entry) return;
+    setOpen(false);
+    void openRecentProject(Number(entry.dataset.recent));
+  });
+  document.addEventListener("keydown", (event) => {
+    if (event.key !== "Escape" || menu.hidden) return;
+    setOpen(false);
+    button.focus();
+  });
+  document.addEventListener("pointerdown", (event) => {
+    if (menu.hidden || (event.target instanceof Node && (menu.contains(event.target) || button.contains(event.target)))) return;
+    setOpen(false);
+  });
+  void refreshRecent();
 }
 
 export function installProjectFiles(): void {
@@ -159,6 +261,7 @@ export function installProjectFiles(): void {
   const input = byId<HTMLInputElement>("projectFile");
   byId("saveProject").addEventListener("click", () => void saveProject());
   byId("openProject").addEventListener("click", () => input.click());
+  installRecentProjects();
   input.addEventListener("change", async () => {
     const file = input.files?.[0];
     try {

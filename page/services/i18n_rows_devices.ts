@@ -3,6 +3,10 @@
 import type { Row } from "./i18n_row.ts";
 
 export const DEVICE_ROWS: Record<string, Row> = {
+  "Ostatnie ▾": ["Recent ▾", "Zuletzt ▾", "Recientes ▾", "最近 ▾"],
+  "Ostatnio zapisane projekty": ["Recently saved projects", "Zuletzt gespeicherte Projekte", "Proyectos guardados recientemente", "最近保存的项目"],
+  "Nie można odczytać pliku {1} — usunięto go z listy ostatnich projektów": ["The file {1} cannot be read — it was removed from the recent projects", "Die Datei {1} kann nicht gelesen werden — sie wurde aus den zuletzt verwendeten Projekten entfernt", "No se puede leer el archivo {1}: se ha quitado de los proyectos recientes", "无法读取文件 {1} — 已将其从最近项目中移除"],
+  "Lista ostatnich projektów zmieniła się — wybierz plik ponownie": ["The list of recent projects has changed — choose the file again", "Die Liste der zuletzt verwendeten Projekte hat sich geändert — wählen Sie die Datei erneut", "La lista de proyectos recientes ha cambiado: vuelve a elegir el archivo", "最近项目列表已更改 — 请重新选择文件"],
   "Wszystkie urządzenia KNX połączone": ["All KNX devices connected", "Alle KNX-Geräte verbunden", "Todos los dispositivos KNX conectados", "所有 KNX 设备已连接"],
   "j. rysunku.": ["drawing units.", "Zeicheneinheiten.", "unidades de dibujo.", "绘图单位。"],
   "Najkrótsze drzewo połączeń między zaciskami w każdym istniejącym odcinku; proste przewody, bez uwzględniania ścian. Cofnij: Ctrl+Z.": ["The shortest tree of connections between the terminals in every existing segment; straight wires, walls not taken into account. Undo: Ctrl+Z.", "Der kürzeste Verbindungsbaum zwischen den Klemmen in jedem vorhandenen Abschnitt; gerade Leitungen, ohne Rücksicht auf Wände. Rückgängig: Strg+Z.", "El árbol de conexiones más corto entre los bornes de cada tramo existente; cables rectos, sin tener en cuenta las paredes. Deshacer: Ctrl+Z.", "在每个现有总线段中连接端子的最短树；直线导线，不考虑墙体。撤销：Ctrl+Z。"],

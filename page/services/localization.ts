@@ -3,6 +3,7 @@
 // node, so switching between languages never translates a translation and switching back to
 // Polish gives the original texts back exactly. Texts that modules add later are translated
 // as they arrive, by a mutation observer.
+import { hostSetting, storeHostSetting } from "./host_storage.ts";
 import { getLanguage, I18N_LANG_INDEX, isLanguage, setLanguage, sourceOf, translateDynamic, type Language } from "./i18n.ts";
 
 const STORAGE_KEY = "knxLanguage";
@@ -109,7 +110,11 @@ function picker(): HTMLSelectElement | null {
   return document.getElementById("languageSelect") as HTMLSelectElement | null;
 }
 
+// The host's memory outlasts the page's origin (a new port at every start); the browser's copy
+// serves a page without the host, or a host that cannot keep anything.
 function storedLanguage(): Language {
+  const kept = hostSetting("language");
+  if (isLanguage(kept)) return kept;
   try {
     const stored = localStorage.getItem(STORAGE_KEY);
     return isLanguage(stored) ? stored : "pl";
@@ -127,6 +132,7 @@ export function applyLanguage(code: string): void {
   } catch {
     // storage refused (private window): the choice lasts for this page only
   }
+  void storeHostSetting("language", language);
   document.documentElement.lang = language === "zh" ? "zh-CN" : language;
   performance.mark("knx-language-start");
   observer?.disconnect();

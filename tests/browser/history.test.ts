@@ -1,16 +1,17 @@
 // Never losing work, in headless Chromium against the real host: the question before another
-// project or an example replaces unsaved edits, redo through its keys and button, and the
-// autosaved copy offered back after the browser was closed and started again.
+// project or an example replaces unsaved edits, redo through its keys and button, the
+// autosaved copy offered back after the browser was closed and started again, and the copy
+// and the language kept by the host across its own restart (a new port, so a new origin).
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import type { BrowserContext, Page } from "playwright-core";
+import type { Browser, BrowserContext, Page } from "playwright-core";
 
 import { boardSession } from "../support/board_session.ts";
-import { launchPersistentBrowser } from "../support/chromium.ts";
+import { launchBrowser, launchPersistentBrowser } from "../support/chromium.ts";
 import { startHost, waitFor, type RunningHost } from "../support/host.ts";
 import { closeWelcome } from "../support/welcome.ts";
 
@@ -343,5 +344,114 @@ describe("autosave and recovery after the browser was closed", () => {
     }
     on = await start();
     await offersNothing(on);
+  });
+});
+
+describe("what the host keeps across its own restart", () => {
+  const config = mkdtempSync(join(tmpdir(), "knxlab-kept-"));
+  const copies = join(config, "recovery");
+  let host: RunningHost | undefined;
+  let browser: Browser | undefined;
+
+  after(async () => {
+    await browser?.close();
+    await host?.stop();
+    rmSync(config, { recursive: true, force: true });
+  });
+
+  // Kills the host and the browser as a crash would, then starts both afresh on the same
+  // configuration folder: a new port, and a browser profile with nothing in it. Yields the page
+  // once it has asked the host for a copy to offer.
+  async function restart(): Promise<Page> {
+    await browser?.close();
+    if (host) {
+      host.child.kill("SIGKILL");
+      await host.exited;
+    }
+    host = await startHost({ env: { KNXLAB_CONFIG_DIR: config } });
+    browser = await launchBrowser();
+    const opened = await browser.newPage({ viewport: { width: 1366, height: 768 } });
+    const asked = opened.waitForResponse((response) => new URL(response.url()).pathname === "/recovery" && response.request().method() === "GET");
+    await opened.goto(host.address);
+    await asked;
+    await opened.waitForSelector("#welcomeDialog:not([hidden])");
+    return opened;
+  }
+  const storedIds = () => (existsSync(copies) ? readdirSync(copies).filter((name) => name.endsWith(".json")) : []);
+  async function offer(on: Page): Promise<{ title: string; text: string }> {
+    await on.waitForSelector("#decisionDialog:not([hidden])");
+    return on.evaluate(() => ({
+      title: document.getElementById("decisionTitle")!.textContent!,
+      text: document.getElementById("decisionText")!.textContent!,
+    }));
+  }
+  // The page has read the host's answer and shown nothing over the welcome dialog.
+  async function offersNothing(on: Page) {
+    await on.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    assert.equal(await on.locator("#decisionDialog").isHidden(), true);
+  }
+
+  test("an edit survives a killed host and browser and is offered back by the next run", async () => {
+    let on = await restart();
+    await offersNothing(on);
+    await closeWelcome(on);
+    await on.click("#loadExample");
+    await waitForSaveState("Niezapisane zmiany", on);
+    const edited = await boardState(on);
+    await waitFor("the host to keep the copy", () => (storedIds().length === 1 ? true : undefined), 5000);
+
+    on = await restart();
+    const shown = await offer(on);
+    assert.equal(shown.title, "Niezapisany projekt");
+    assert.match(shown.text, /^Przywróć niezapisany projekt z .*\d{1,2}:\d{2}\?$/);
+    await on.click("#decisionConfirm");
+    await waitForBoard(edited, on);
+    await waitForSaveState("Niezapisane zmiany", on);
+    await closeWelcome(on);
+    // Still unsaved after a further restart: the restored project goes on being kept.
+    on = await restart();
+    await offer(on);
+    await on.click("#decisionConfirm");
+    await waitForBoard(edited, on);
+    await closeWelcome(on);
+    // Back to nothing unsaved: the copy goes, and the next run offers nothing.
+    await on.click("#undoProject");
+    await waitForSaveState("Projekt zapisany", on);
+    await waitFor("the copy to be removed", () => (storedIds().length === 0 ? true : undefined), 5000);
+    on = await restart();
+    await offersNothing(on);
+  });
+
+  test("a damaged copy left in the folder is refused with its notice and removed", async () => {
+    mkdirSync(copies, { recursive: true });
+    writeFileSync(join(copies, "broken.json"), '{"id":"broken","changedAt":1,"text":"{\\"devices\\": ["}');
+    writeFileSync(join(copies, "half.json"), '{"id":"half","chan');
+    for (let round = 0; round < 2; round++) {
+      const on = await restart();
+      assert.deepEqual(await offer(on), { title: "Niezapisany projekt", text: "Nie można przywrócić niezapisanego projektu — kopię usunięto" });
+      await on.click("#decisionConfirm");
+      assert.equal(await on.locator(".device").count(), 0);
+      assert.equal(await saveState(on), "Projekt zapisany");
+    }
+    await waitFor("both copies to be removed", () => (storedIds().length === 0 ? true : undefined), 5000);
+    await offersNothing(await restart());
+  });
+
+  test("the chosen language is kept by the host and greets the next run at once", async () => {
+    let on = await restart();
+    await closeWelcome(on);
+    await on.selectOption("#languageSelect", "de");
+    await waitFor("the host to keep the language", () =>
+      existsSync(join(config, "settings.json")) && JSON.parse(readFileSync(join(config, "settings.json"), "utf8")).language === "de" ? true : undefined,
+    );
+    on = await restart();
+    // Set before the page's scripts ran: no Polish first, no request needed.
+    assert.equal(await on.evaluate(() => document.documentElement.lang), "de");
+    assert.equal(await on.locator("#languageSelect").inputValue(), "de");
+    assert.equal(await on.locator("#openProject").textContent(), "↑ Projekt öffnen");
+    await on.selectOption("#languageSelect", "pl");
+    await waitFor("the host to keep Polish", () => (JSON.parse(readFileSync(join(config, "settings.json"), "utf8")).language === "pl" ? true : undefined));
+    on = await restart();
+    assert.equal(await on.locator("#openProject").textContent(), "↑ Otwórz projekt");
   });
 });

@@ -5,13 +5,13 @@
 // and spaces and the exported executable starting in autonomous mode.
 import assert from "node:assert/strict";
 import { createSocket } from "node:dgram";
-import { copyFileSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { dirname } from "node:path";
+import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import { knxdAvailable, startKnxd } from "../support/knxd.ts";
 import { rawRequest, startHost, waitFor, type RunningHost, type StartOptions } from "../support/host.ts";
-import { linuxPath, prepareWine, standIn, wineEnvironment, windowsExecutable } from "../support/wine.ts";
+import { linuxPath, prepareWine, standIn, wineEnvironment, winePrefix, windowsExecutable } from "../support/wine.ts";
 
 const unavailable = prepareWine();
 const desktop = "C:\\Użytkownicy\\Łukasz Żak\\Pulpit";
@@ -145,6 +145,9 @@ describe("the Windows executable under Wine", { skip: unavailable || false }, ()
       choose(`${desktop}\\lekcja 1.mfknx`);
       const saved = json(await post(host, "/project/save", { name: "Lekcja Łukasza's.mfknx", data: project, language: "pl" }));
       assert.deepEqual(saved, { ok: true, fileName: "lekcja 1.mfknx" });
+      // Remembered with its Windows folder.
+      assert.deepEqual(json(await rawRequest(host.port, "GET", "/recent")).files, [{ name: "lekcja 1.mfknx", folder: desktop }]);
+      assert.equal(json(await post(host, "/recent/open", { index: 0 })).fileName, "lekcja 1.mfknx");
       assert.deepEqual(JSON.parse(readFileSync(linuxPath(`${desktop}\\lekcja 1.mfknx`), "utf8")), project);
       // The dialog got its command intact through the command line, quotes doubled.
       const args = argumentsOf(dialog);
@@ -182,6 +185,9 @@ describe("the Windows executable under Wine", { skip: unavailable || false }, ()
         devices: [{ id: "d1", type: "switch1", name: "Łącznik światła" }], velVersion: "1.7.43",
       }));
       assert.deepEqual(json(await post(standalone, "/project/save", { data: {} })), { ok: false, error: "read_only" });
+      // The standalone simulation keeps nothing.
+      assert.equal(page.includes("window.__KNX_HOST_STORAGE__=true;"), false);
+      assert.deepEqual(json(await post(standalone, "/settings", { language: "en" })), { ok: false, error: "unavailable" });
       assert.equal(json(await post(standalone, "/knx/active", { active: false })).active, true);
       const window = await waitFor("the browser's arguments", () => (existsSync(`${linuxPath(chrome)}.args`) ? argumentsOf(chrome) : undefined));
       assert.deepEqual(window, [
@@ -192,6 +198,30 @@ describe("the Windows executable under Wine", { skip: unavailable || false }, ()
       assert.equal(existsSync(`${linuxPath(edge)}.args`), false);
     } finally {
       await standalone.stop();
+    }
+  });
+
+  test("keeps its settings in the roaming application data, for the next run", async () => {
+    const users = join(winePrefix, "drive_c", "users");
+    const kept = () =>
+      readdirSync(users)
+        .map((user) => join(users, user, "AppData", "Roaming", "KNX Lab", "settings.json"))
+        .find((path) => existsSync(path));
+    for (const path of [kept()]) if (path) rmSync(path);
+    let host = await underWine(windowsExecutable, { env: { KNXLAB_CONFIG_DIR: undefined } });
+    try {
+      assert.ok((await rawRequest(host.port, "GET", "/")).text.includes("window.__KNX_HOST_STORAGE__=true;"));
+      assert.deepEqual(json(await post(host, "/settings", { language: "zh" })), { ok: true, settings: { language: "zh" } });
+      assert.deepEqual(JSON.parse(readFileSync(kept()!, "utf8")), { language: "zh" });
+    } finally {
+      await host.stop();
+    }
+    host = await underWine(windowsExecutable, { env: { KNXLAB_CONFIG_DIR: undefined } });
+    try {
+      assert.ok((await rawRequest(host.port, "GET", "/")).text.includes('window.__KNX_SETTINGS__={"language":"zh"};'));
+    } finally {
+      await host.stop();
+      rmSync(kept()!, { force: true });
     }
   });
 });

@@ -5,7 +5,7 @@ import { after, before, beforeEach } from "node:test";
 import type { Browser, Page } from "playwright-core";
 
 import { launchBrowser } from "./chromium.ts";
-import { startHost, type RunningHost } from "./host.ts";
+import { rawRequest, startHost, type RunningHost } from "./host.ts";
 import { closeWelcome } from "./welcome.ts";
 
 export interface BoardSession {
@@ -73,6 +73,9 @@ export function boardSession(setup: Viewport | BoardSessionOptions, ready: (sess
   });
   beforeEach(async () => {
     await page?.close();
+    // Each test starts as a first start would: the host forgets the language a test chose
+    // (it keeps it between pages, as it does between runs).
+    await rawRequest(host.port, "POST", "/settings", { headers: { "Content-Type": "application/json" }, body: '{"language":null}' });
     page = await browser.newPage({ viewport: options.viewport });
     if (options.initScript) await page.addInitScript(options.initScript);
     await page.goto(host.address);

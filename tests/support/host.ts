@@ -1,7 +1,8 @@
 // Starts the real host executable for a test and stops it again. Only ever inside a network
 // namespace with loopback alone (tools/netns-run), so the gateway's multicast joins stay local.
 import { spawn, type ChildProcess } from "node:child_process";
-import { networkInterfaces } from "node:os";
+import { mkdtempSync, rmSync } from "node:fs";
+import { networkInterfaces, tmpdir } from "node:os";
 import { join } from "node:path";
 import { request as httpRequest } from "node:http";
 
@@ -44,6 +45,14 @@ export function startHost(options: StartOptions = {}): Promise<RunningHost> {
   assertIsolatedNetwork();
   const env: Record<string, string | undefined> = { ...process.env, VEL_NO_BROWSER: "1" };
   Object.assign(env, options.env ?? {});
+  // What the host keeps between runs goes to a folder of this run alone, unless the test names
+  // one (to start the host again on it); never to the user's own configuration. Under Wine the
+  // folder is named through its drive for the whole Unix file system.
+  let ownConfig: string | undefined;
+  if (!options.env || !("KNXLAB_CONFIG_DIR" in options.env)) {
+    ownConfig = mkdtempSync(join(tmpdir(), "knxlab-config-"));
+    env.KNXLAB_CONFIG_DIR = options.runner ? `Z:${ownConfig}` : ownConfig;
+  }
   const executable = options.executable ?? hostExecutable;
   const [program, ...runnerArgs] = [...(options.runner ?? []), executable];
   const child = spawn(program!, runnerArgs, {
@@ -57,6 +66,7 @@ export function startHost(options: StartOptions = {}): Promise<RunningHost> {
   let output = "";
   const exited = new Promise<number | null>((resolve) =>
     child.once("exit", (code) => {
+      if (ownConfig) rmSync(ownConfig, { recursive: true, force: true });
       if (options.runner) {
         child.stdout?.destroy();
         child.stderr?.destroy();
