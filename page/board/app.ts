@@ -36,6 +36,7 @@ import { installKeyboard } from "./keyboard.ts";
 import { PALETTE_DRAG_TYPE, renderPalette, toggleGroup } from "./palette.ts";
 import { installPointerTools } from "./pointer_tools.ts";
 import { installLabelResize } from "./label_resize.ts";
+import { installLessonPanel } from "./lesson_panel.ts";
 import { installProjectFiles, replaceProject } from "./project_files.ts";
 import { readBootGlobals } from "../services/boot_globals.ts";
 import { onLanguageChange } from "../services/localization.ts";
@@ -153,6 +154,7 @@ export function startBoard(): void {
   installToolbarOverflow();
   installDeviceTicks();
   installProjectFiles();
+  installLessonPanel();
   // A new board or project ends every telegram in flight and every device's running work.
   onBoardCleared(() => {
     clearFlights();

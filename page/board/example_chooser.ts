@@ -6,10 +6,16 @@ import { T } from "../services/i18n.ts";
 import { byId, esc } from "./dom.ts";
 import { askBeforeReplacing } from "./app_dialogs.ts";
 import { loadExample } from "./editing.ts";
+import { isLessonExample, lessonMenuHtml, loadLessonExample } from "./lesson_open.ts";
+import { createLessonHere } from "./lesson_teacher.ts";
 
 // The example replaces the board (as an undoable edit); unsaved work is asked about first.
 async function offerExample(id?: ExampleId): Promise<void> {
   if (await askBeforeReplacing("example")) loadExample(id);
+}
+
+async function offerLesson(id: string | undefined): Promise<void> {
+  if (isLessonExample(id) && (await askBeforeReplacing("example"))) loadLessonExample(id);
 }
 
 function menuHtml(): string {
@@ -17,7 +23,7 @@ function menuHtml(): string {
     (example) =>
       `<button type="button" class="exampleEntry" role="menuitem" data-example="${esc(example.id)}">` +
       `<b>${esc(T(example.title))}</b><span>${esc(T(example.subtitle))}</span></button>`,
-  ).join("");
+  ).join("") + lessonMenuHtml();
 }
 
 export function installExampleChooser(): void {
@@ -35,6 +41,13 @@ export function installExampleChooser(): void {
   });
   button.addEventListener("click", () => setOpen(Boolean(menu.hidden)));
   menu.addEventListener("click", (event) => {
+    const lesson = (event.target as Element).closest<HTMLElement>("[data-lesson-example], [data-lesson-create]");
+    if (lesson) {
+      setOpen(false);
+      if (lesson.dataset.lessonExample) void offerLesson(lesson.dataset.lessonExample);
+      else createLessonHere();
+      return;
+    }
     const entry = (event.target as Element).closest<HTMLElement>("[data-example]");
     if (!entry) return;
     setOpen(false);

@@ -6,6 +6,7 @@ import type { Installation } from "./installation.ts";
 import { catalogueEntry, needsOwnMains } from "./catalogue.ts";
 import { devicePowered, type PowerHooks } from "./supply.ts";
 import { busGraph, isValidCoupler } from "./topology.ts";
+import { isDeadWire } from "./lesson_marks.ts";
 
 // What is no bus device (230 V equipment, text labels) is never cut off the bus.
 export function countsAsConnected(type: string): boolean {
@@ -17,6 +18,7 @@ export function countsAsConnected(type: string): boolean {
 export function busFedIds(installation: Installation, hooks: PowerHooks): Set<string> {
   const neighbours = new Map<string, string[]>();
   for (const [a, b] of installation.connections) {
+    if (isDeadWire(installation, a, b)) continue;
     if (!neighbours.has(a)) neighbours.set(a, []);
     if (!neighbours.has(b)) neighbours.set(b, []);
     neighbours.get(a)!.push(b);

@@ -2,6 +2,7 @@
 // and the smaller tables that belong to them. One instance lives for the page's whole life;
 // loading a project or starting a new board changes its contents, never the object itself.
 import type { Device } from "./device.ts";
+import type { Lesson } from "./lesson_types.ts";
 
 // A bus cable between two devices, by their ids.
 export type Connection = [string, string];
@@ -57,6 +58,7 @@ export interface Installation {
   visualLayout: VisualLayout;
   deviceCounter: number; // the number behind the last "d" id handed out
   cableCounter: number; // the number behind the last "pc" id handed out
+  lesson?: Lesson; // a teacher's lesson carried by the project; absent in ordinary projects
 }
 
 // The group addresses of a fresh page.

@@ -7,6 +7,7 @@ import type { Device } from "./device.ts";
 import type { Installation, PortRef, PowerCable } from "./installation.ts";
 import { hasMainsInput, isMainsSourceType, portRole, portsOf } from "./ports.ts";
 import { devicePowered, isMainsSource, passesFromInput, type PowerHooks } from "./supply.ts";
+import { isDeadBreaker, isDeadCable, marksFingerprint } from "./lesson_marks.ts";
 
 // Mains-fed devices that are marked when their input has no supply (the board, breakers and
 // terminal blocks are distribution, not consumers).
@@ -31,6 +32,7 @@ function linksByPort(installation: Installation): Map<string, Link[]> {
     list.push(link);
   };
   for (const cable of installation.powerCables) {
+    if (isDeadCable(installation, cable.id)) continue; // a planted fault: it carries no current
     add(cable.a, { cable, other: cable.b });
     add(cable.b, { cable, other: cable.a });
   }
@@ -62,7 +64,7 @@ export function flowCounts(installation: Installation, hooks: PowerHooks): Map<s
           reached = upstream.id;
           break;
         }
-        if (!passesFromInput(upstream, other.port, hooks)) continue;
+        if (!passesFromInput(upstream, other.port, hooks) || isDeadBreaker(installation, upstream.id)) continue;
         visited.add(upstream.id);
         cameBy.set(upstream.id, { cable, from: id });
         queue.push(upstream.id);
@@ -108,6 +110,8 @@ export function mainsFingerprint(installation: Installation, hooks: PowerHooks):
     parts.push(`${d.id}:${d.type}:${outputs}:${hooks.activeTarget(d) ? 1 : 0}`);
   }
   for (const c of installation.powerCables) parts.push(`${c.id}=${c.a.deviceId}.${c.a.port}>${c.b.deviceId}.${c.b.port}`);
+  const marks = marksFingerprint(installation);
+  if (marks !== "") parts.push(marks);
   return parts.join("|");
 }
 

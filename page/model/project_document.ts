@@ -31,6 +31,7 @@ import {
 } from "./din_rails.ts";
 import { renewProjectRun } from "./project_run.ts";
 import { completeCouplerSides } from "./topology.ts";
+import { readProjectLesson, restoreHeldAddresses, savedLesson, type LessonMessage, type ProjectLesson } from "./lesson_document.ts";
 
 export const PROJECT_FORMAT = "MFKNX";
 // The layout generation of the 230 V layer; drawn geometry of another generation is dropped.
@@ -56,6 +57,9 @@ export const MESSAGES = {
 } as const;
 
 export class ProjectLoadError extends Error {}
+
+// The notice of a file whose installation loaded but whose lesson was refused.
+export const LESSON_DROPPED = "Lekcja z pliku jest uszkodzona i została pominięta";
 
 // Run-time fields of any device record that never go into a file. A behaviour that keeps more
 // working state on its records (climate outputs, wind alarms, saved positions) names those
@@ -86,6 +90,9 @@ export interface ProjectDocument {
   simulator: string;
   velVersion: string;
   visualLayout176: { technicalTransparency: number; graphicalTransparency: number };
+  // A teacher's lesson (lesson_document.ts); only in projects that carry one. Builds that do
+  // not know it open the installation and ignore the member.
+  lesson?: Record<string, unknown>;
 }
 
 type Json = Record<string, unknown>;
@@ -185,7 +192,7 @@ function commonParts(installation: Installation, clone: Copier) {
 
 // The behaviours say which of their run-time fields stay out of the file.
 export function projectData(installation: Installation, types: TypeLookups, now: Date = new Date()): ProjectDocument {
-  return {
+  return withLesson(installation, {
     format: PROJECT_FORMAT,
     version: 1,
     savedAt: now.toISOString(),
@@ -193,7 +200,17 @@ export function projectData(installation: Installation, types: TypeLookups, now:
     connections: copy(installation.connections),
     devices: installation.devices.map((device) => savedDevice(device, types)),
     ...commonParts(installation, copy),
-  };
+  });
+}
+
+// Adds the lesson of a project that has one. A planted duplicate address is written as no
+// address and held in the lesson, since every loader refuses duplicates.
+function withLesson(installation: Installation, document: ProjectDocument): ProjectDocument {
+  if (!installation.lesson) return document;
+  const { lesson, held } = savedLesson(installation, installation.lesson);
+  for (const device of document.devices) if (typeof device.id === "string" && held.has(device.id)) device.ia = "";
+  document.lesson = lesson;
+  return document;
 }
 
 function editableDevice(device: Device, clone: Copier): Record<string, unknown> {
@@ -224,14 +241,14 @@ function editableDevice(device: Device, clone: Copier): Record<string, unknown> 
 }
 
 function editableForm(installation: Installation, clone: Copier): ProjectDocument {
-  return {
+  return withLesson(installation, {
     format: PROJECT_FORMAT,
     version: 1,
     groups: clone(installation.groups),
     connections: clone(installation.connections),
     devices: installation.devices.map((device) => editableDevice(device, clone)),
     ...commonParts(installation, clone),
-  };
+  });
 }
 
 // What the learner edits, without run-time state: compared for unsaved changes, kept by undo.
@@ -343,6 +360,7 @@ export interface CheckedProject {
   installation230: unknown;
   velVersion: unknown;
   visualLayout176: unknown;
+  lesson: ProjectLesson; // the checked lesson, or why the file's lesson is dropped
 }
 
 // Every check of a document, in a fixed order; the first that fails throws its message.
@@ -388,6 +406,7 @@ export function checkProjectData(document: unknown): CheckedProject {
     installation230: copy(source.installation230),
     velVersion: source.velVersion,
     visualLayout176: source.visualLayout176,
+    lesson: readProjectLesson(source.lesson),
   };
 }
 
@@ -416,6 +435,8 @@ export interface LoadOptions {
 export interface LoadResult {
   notices: string[]; // Polish messages to show after the load ("Brak miejsca na tej szynie DIN")
   runId: string;
+  // Why the file's lesson was dropped (the installation itself loaded); empty otherwise.
+  lessonProblems?: LessonMessage[];
 }
 
 // The first run of digits in an id, 0 without one.
@@ -625,6 +646,18 @@ export function applyProjectData(
     graphicalTransparency: percent(layout.graphicalTransparency),
   };
   if (options.resetRuntime) for (const device of installation.devices) resetRuntime(device);
+  // The lesson comes last: its marks and held addresses name the devices and wires just made.
+  const { lesson, problems, held } = checked.lesson;
+  if (lesson) {
+    installation.lesson = lesson;
+    restoreHeldAddresses(installation, held);
+  } else {
+    delete installation.lesson;
+  }
+  if (problems.length > 0) {
+    notices.push(LESSON_DROPPED);
+    return { notices, runId, lessonProblems: problems };
+  }
   return { notices, runId };
 }
 

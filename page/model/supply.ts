@@ -5,6 +5,7 @@
 import type { Device } from "./device.ts";
 import type { Installation, PortRef } from "./installation.ts";
 import { hasMainsInput, isMainsSourceType, portDef } from "./ports.ts";
+import { isDeadBreaker, isDeadCable } from "./lesson_marks.ts";
 
 // What the mains need of the device behaviours, provided by the layer that knows them
 // (devices/power_hooks.ts): the model may not import the behaviours itself.
@@ -47,6 +48,7 @@ class SupplyWalk {
     path.add(key);
     try {
       for (const cable of this.installation.powerCables) {
+        if (isDeadCable(this.installation, cable.id)) continue;
         let other: PortRef | null = null;
         if (cable.a.deviceId === ref.deviceId && cable.a.port === ref.port) other = cable.b;
         else if (cable.b.deviceId === ref.deviceId && cable.b.port === ref.port) other = cable.a;
@@ -65,7 +67,7 @@ class SupplyWalk {
     const device = this.devices.get(ref.deviceId);
     if (!device) return false;
     if (isMainsSource(device, ref.port)) return true;
-    if (!passesFromInput(device, ref.port, this.hooks)) return false;
+    if (!passesFromInput(device, ref.port, this.hooks) || isDeadBreaker(this.installation, device.id)) return false;
     path.add(key);
     try {
       return this.supplied({ deviceId: device.id, port: "IN" }, path);

@@ -5,6 +5,7 @@ import type { Device } from "./device.ts";
 import { wireKey, type Connection, type Installation } from "./installation.ts";
 import { couplerAddress, isValidIndividualAddress, lineKey } from "./address_syntax.ts";
 import { couplerPasses } from "./couplers.ts";
+import { forgetGoneWires, isDeadWire, marksFingerprint } from "./lesson_marks.ts";
 
 export type CouplerSide = "P" | "S"; // primary (upper) line, secondary (lower) line
 
@@ -112,6 +113,7 @@ interface BusState {
   devices: string[]; // id, type, address (and a coupler's filters) per device
   wires: string[]; // both ends per wire
   ports: string;
+  marks: string; // planted dead wires
 }
 
 function busState(installation: Installation): BusState {
@@ -119,7 +121,7 @@ function busState(installation: Installation): BusState {
   for (const d of installation.devices) devices.push(d.id, d.type, d.ia, d.type === "coupler" ? JSON.stringify(d.params) : "");
   const wires: string[] = [];
   for (const [a, b] of installation.connections) wires.push(a, b);
-  return { devices, wires, ports: JSON.stringify(installation.couplerPorts) };
+  return { devices, wires, ports: JSON.stringify(installation.couplerPorts), marks: marksFingerprint(installation) };
 }
 
 function sameBusState(installation: Installation, known: BusState): boolean {
@@ -138,7 +140,7 @@ function sameBusState(installation: Installation, known: BusState): boolean {
     const [a, b] = wires[i]!;
     if (known.wires[2 * i] !== a || known.wires[2 * i + 1] !== b) return false;
   }
-  return known.ports === JSON.stringify(installation.couplerPorts);
+  return known.ports === JSON.stringify(installation.couplerPorts) && known.marks === marksFingerprint(installation);
 }
 
 interface Derived {
@@ -157,6 +159,7 @@ const derived = new WeakMap<Installation, Derived>();
 function derivedOf(installation: Installation): Derived {
   let memo = derived.get(installation);
   if (!memo || !sameBusState(installation, memo.state)) {
+    forgetGoneWires(installation);
     memo = { state: busState(installation), graph: buildBusGraph(installation, installation), validity: new Map(), routes: new Map() };
     derived.set(installation, memo);
   }
@@ -185,6 +188,7 @@ function buildBusGraph(installation: Installation, wires: WireSet): BusGraph {
     const deviceA = byId.get(a);
     const deviceB = byId.get(b);
     if (!deviceA || !deviceB || a === b) return;
+    if (isDeadWire(installation, a, b)) return; // drawn, but joins nothing
     const endA = defaultNode(deviceA, a, recordedSide(wires.couplerPorts, a, b, a) ?? "P");
     const endB = defaultNode(deviceB, b, recordedSide(wires.couplerPorts, a, b, b) ?? "P");
     adjacency.get(nodeKey(endA))!.push({ node: endB, wireIndex });

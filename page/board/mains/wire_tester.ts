@@ -2,6 +2,7 @@
 // bus wire points it out and says what it is. The nearest drawn path within 22 screen pixels
 // wins, cables before bus wires at equal distance.
 import { cableText } from "../../model/cables.ts";
+import { isDeadCable, isDeadWire } from "../../model/lesson_marks.ts";
 import type { Point } from "../../model/installation.ts";
 import { T } from "../../services/i18n.ts";
 import { toBoard } from "../board_view.ts";
@@ -87,9 +88,13 @@ export function inspectWires(event: PointerEvent): boolean {
   if (best.pick.kind === "cable") {
     const id = best.pick.id;
     const cable = installation.powerCables.find((c) => c.id === id)!;
-    showInfo(event, T("Przewód zasilający 230 V AC"), cableText(cable));
+    // A broken core looks intact on the board; the tester finds it.
+    const text = isDeadCable(installation, cable.id) ? T("{1} · brak ciągłości", cableText(cable)) : cableText(cable);
+    showInfo(event, T("Przewód zasilający 230 V AC"), text);
   } else {
-    showInfo(event, T("Magistrala KNX TP"), "KNX TP");
+    const wire = installation.connections[best.pick.index];
+    const dead = wire !== undefined && isDeadWire(installation, wire[0], wire[1]);
+    showInfo(event, T("Magistrala KNX TP"), dead ? T("KNX TP · brak ciągłości") : "KNX TP");
   }
   return true;
 }
