@@ -1,5 +1,6 @@
 // Benchmark: switching the interface language on a board of 200 devices: the whole document
-// is translated, every box is rebuilt in the new language, and the page is laid out again.
+// is translated in place (the boxes included, which are not rebuilt), and the page is laid
+// out again.
 // Run with `make bench` (inside a private network namespace).
 //   target: median switch < 150 ms
 import { openBoard } from "../tests/support/board_session.ts";

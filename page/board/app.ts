@@ -200,8 +200,8 @@ export function startBoard(): void {
     true,
   );
 
-  // A new language redraws what the board builds itself; boxes are rebuilt, as their state
-  // key holds the language.
+  // A new language redraws what the board builds itself; the boxes were translated in place
+  // (their markup is Polish in every language), the render only brings in those that changed.
   onLanguageChange(() => {
     byId("emptyHint").innerHTML = emptyHintHtml();
     renderPalette();

@@ -35,7 +35,8 @@ export interface BoxContext {
   expandAll: boolean;
   boardWidth: number;
   zIndex: number;
-  language: string; // the language T translates into
+  // The board gives the Polish texts as they stand: the boxes are translated as they are
+  // written, so their markup does not depend on the interface language.
   T: (text: string) => string;
 }
 
@@ -185,7 +186,7 @@ export function boxStateKey(device: Device, context: BoxContext): string {
     farFromView(device, context.nearView),
     device.paramsOpen === true && context.step === "params" && popoverOnLeft(device, context),
   ];
-  return `${context.step}|${context.language}|${flags.map((flag) => (flag ? 1 : 0)).join("")}|${context.zIndex}`;
+  return `${context.step}|${flags.map((flag) => (flag ? 1 : 0)).join("")}|${context.zIndex}`;
 }
 
 function viewContext(context: BoxContext): ViewContext {

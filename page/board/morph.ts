@@ -2,7 +2,10 @@
 // attributes, texts and the child nodes that are not alike. Elements that stay keep their
 // identity, focus and layout, so a render that changes a few attributes of many boxes costs
 // the browser only those attributes.
-export function morph(from: Element, to: Element): void {
+// `pair`, when given, is told of each kept node and the fresh one whose content it takes on,
+// before it does (the language layer moves what it remembers of their texts over).
+export function morph(from: Element, to: Element, pair?: (kept: Node, fresh: Node) => void): void {
+  pair?.(from, to);
   syncAttributes(from, to);
   // `to` is freshly parsed markup that nobody keeps: its nodes are moved over, not copied.
   let a = from.firstChild;
@@ -11,9 +14,10 @@ export function morph(from: Element, to: Element): void {
     const nextA: ChildNode | null = a.nextSibling;
     const nextB: ChildNode | null = b.nextSibling;
     if (a.nodeType === Node.TEXT_NODE && b.nodeType === Node.TEXT_NODE) {
+      pair?.(a, b);
       if (a.nodeValue !== b.nodeValue) a.nodeValue = b.nodeValue;
     } else if (a.nodeType === Node.ELEMENT_NODE && b.nodeType === Node.ELEMENT_NODE && (a as Element).tagName === (b as Element).tagName) {
-      morph(a as Element, b as Element);
+      morph(a as Element, b as Element, pair);
     } else {
       from.replaceChild(b, a);
     }

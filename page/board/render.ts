@@ -8,6 +8,7 @@
 import type { Device } from "../model/device.ts";
 import type { Installation } from "../model/installation.ts";
 import { getLanguage, T } from "../services/i18n.ts";
+import { carryTranslation, translatePolishMarkup } from "../services/localization.ts";
 import { viewportMetrics } from "./board_view.ts";
 import { forgetAllMeasurements, forgetFaceMeasurements, forgetMeasurements, setBoxElement } from "./box_geometry.ts";
 import { clock, editor, installation, view } from "./context.ts";
@@ -113,10 +114,14 @@ function boxContext(): Omit<BoxContext, "zIndex" | "installation"> {
     anyBusWire: installation.connections.length > 0,
     expandAll: editor.expandAll,
     boardWidth: view.extent.width,
-    language: getLanguage(),
-    T,
+    T: polish,
   };
 }
+
+// Boxes are built in Polish, the language the page is written in, and translated as they are
+// written to the board: a box's markup is the same in every language, so a language switch
+// translates the boxes in place and rebuilds none of them.
+const polish = (text: string): string => text;
 
 // What each box on the board was last built from.
 interface BoxRecord {
@@ -277,9 +282,10 @@ function writeBoxes(layer: HTMLElement, plan: readonly Planned[], revision: (fie
   const everyBox = plan.length > 0 && rebuilt === plan.length;
   if (everyBox) {
     // Every box is new or changed within (a board drawn for the first time, a project
-    // opened, the language changed): the layer is parsed in place in one write, which spares
+    // opened): the layer is parsed in place in one write, which spares
     // moving thousands of parsed nodes over from a template.
     layer.innerHTML = plan.map((entry) => entry.built!.html).join("");
+    translatePolishMarkup(layer);
     lockControls(layer);
     const boxes = Array.from(layer.children) as HTMLElement[];
     plan.forEach((entry, k) => {
@@ -298,8 +304,11 @@ function writeBoxes(layer: HTMLElement, plan: readonly Planned[], revision: (fie
       .map((entry) => (frameOnly.has(entry) ? `${frameTag(entry.built!.html)}</div>` : entry.built!.html))
       .join("");
     const elements = Array.from(template.content.children) as HTMLElement[];
+    for (const element of elements) translatePolishMarkup(element);
     changed.forEach((entry, k) => fresh.set(entry, elements[k]!));
   }
+  // Kept nodes take over what the language layer remembers of the fresh ones' Polish.
+  const pair = getLanguage() === "pl" ? undefined : carryTranslation;
   // Most boxes changed within: new boxes cost less than walking every node.
   const wholeLayer = rebuilt > plan.length / 2;
   const written: HTMLElement[] = [];
@@ -313,7 +322,7 @@ function writeBoxes(layer: HTMLElement, plan: readonly Planned[], revision: (fie
       if (element && frameOnly.has(entry)) {
         syncAttributes(element, replacement);
       } else if (element && !wholeLayer) {
-        morph(element, replacement);
+        morph(element, replacement, pair);
         lockControls(element);
       } else {
         lockControls(replacement);

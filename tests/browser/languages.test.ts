@@ -57,6 +57,16 @@ function pageTexts(): Promise<string[]> {
   });
 }
 
+// The texts and translated attributes of the boxes on the board.
+function boxTexts(): Promise<string[]> {
+  return page.evaluate(() =>
+    [...document.querySelectorAll("#deviceLayer *")].flatMap((element) => [
+      ...["placeholder", "title", "aria-label"].map((name) => element.getAttribute(name)).filter((value) => value !== null),
+      ...[...element.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE).map((node) => (node as Text).data),
+    ]),
+  );
+}
+
 describe("switching the language", () => {
   test("the bus stage of the example reads in each language and back in the original Polish", async () => {
     await openExample();
@@ -79,6 +89,24 @@ describe("switching the language", () => {
     await choose("pl");
     assert.deepEqual(await pageTexts(), polish);
     assert.equal(await page.evaluate(() => document.documentElement.lang), "pl");
+  });
+
+  test("boxes drawn while another language is shown read in Polish afterwards exactly as drawn in Polish", async () => {
+    await openExample();
+    await page.click('[data-stage="address"]');
+    await page.click(".device .deviceName");
+    // Drawn anew in Chinese (a stage change rebuilds every box), where several Polish texts
+    // share one translation; then on to German and back.
+    await choose("zh");
+    await page.click('[data-stage="params"]');
+    await page.click('[data-stage="address"]');
+    await choose("de");
+    assert.ok((await text("#deviceLayer")).includes(tr("OBIEKTY KOMUNIKACYJNE", "de")), "boxes in German");
+    await choose("pl");
+    const inPlace = await boxTexts();
+    await page.click('[data-stage="params"]');
+    await page.click('[data-stage="address"]');
+    assert.deepEqual(inPlace, await boxTexts());
   });
 
   test("a toast and a dialog after the switch appear translated; a reload keeps the language", async () => {
