@@ -1,6 +1,7 @@
 // The board's extent and its scaling into the viewport. The board grows with its content and
 // never shrinks below the viewport.
 import type { BoardSize } from "../model/placement.ts";
+import type { Device } from "../model/device.ts";
 import { typeInfo } from "../model/catalogue.ts";
 import { boxElement, knownBoxSize } from "./box_geometry.ts";
 import { installation, view } from "./context.ts";
@@ -73,8 +74,31 @@ export function boardExtent(): BoardSize {
 }
 
 export function resizeBoard(): void {
+  applyExtent(boardExtent());
+}
+
+// A carried box stays inside the board: reaching past the board's edge it would widen the
+// scrolled area through its compositor transform, which sends the whole board through
+// painting again on every pointer move. The board grows ahead of it instead, by a quarter of
+// the viewport at a time (one layout now and then); the release fits the board again. A board
+// fitted into the viewport keeps its scale until the release.
+export function keepRoomFor(device: Device, box: HTMLElement): void {
+  if (view.fit) return;
+  const size = knownBoxSize(box);
+  if (!size) return;
+  const scale = deviceScale(device);
+  const right = device.x + size.width * scale + 40;
+  const bottom = device.y + size.height * scale + 80 + 9 * installation.connections.length;
+  if (right <= view.extent.width && bottom <= view.extent.height) return;
   const metrics = viewportMetrics();
-  const extent = boardExtent();
+  const zoom = Math.max(0.05, view.zoom);
+  const roomX = right > view.extent.width ? metrics.width / zoom / 4 : 0;
+  const roomY = bottom > view.extent.height ? metrics.height / zoom / 4 : 0;
+  applyExtent({ width: Math.max(view.extent.width, right + roomX), height: Math.max(view.extent.height, bottom + roomY) });
+}
+
+function applyExtent(extent: BoardSize): void {
+  const metrics = viewportMetrics();
   if (view.fit && metrics.width > 0 && metrics.height > 0) view.zoom = fitZoom(metrics, extent);
   const zoom = Math.max(0.05, view.zoom);
   view.zoom = zoom;

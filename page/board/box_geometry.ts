@@ -131,23 +131,72 @@ function entry(box: HTMLElement): Measured {
 }
 
 // A box being dragged is carried by a compositor transform from the corner its style gives:
-// moving it then needs neither layout nor paint. The shift counts while the box still wears
-// the transform it was given (a render that rebuilt the box took it off).
-const shifts = new WeakMap<HTMLElement, { x: number; y: number; transform: string }>();
+// moving it then needs neither layout nor paint. The transform is held by a still animation
+// rather than by the style: the browser takes a transform it sees animated as moving anyway,
+// so a new value goes straight to the compositor; a transform set in the style would send the
+// whole board through painting and layer assignment again on every pointer move. The shift
+// counts while the style's corner is still the one it was taken from (a render that wrote the
+// box's style settles it).
+interface Shift {
+  x: number;
+  y: number;
+  left: string;
+  top: string;
+  animation: Animation | null;
+  transform: string; // the style's transform, where the page cannot animate
+}
+const shifts = new WeakMap<HTMLElement, Shift>();
+
+const SHIFT_HOLD_MS = 1e9; // far longer than any drag
 
 // Shows the box with its corner at (x, y) board units, its style's corner left as it is.
 export function shiftBox(box: HTMLElement, x: number, y: number, scale: number): void {
-  const dx = x - (Number.parseFloat(box.style.left) || 0);
-  const dy = y - (Number.parseFloat(box.style.top) || 0);
+  const left = box.style.left;
+  const top = box.style.top;
+  const dx = x - (Number.parseFloat(left) || 0);
+  const dy = y - (Number.parseFloat(top) || 0);
   const transform = `translate(${dx}px, ${dy}px)${scale === 1 ? "" : ` scale(${scale})`}`;
-  box.style.transform = transform;
-  shifts.set(box, { x: dx, y: dy, transform: box.style.transform });
+  const known = shifts.get(box);
+  const keyframes = [{ transform }, { transform }];
+  let animation = known?.animation ?? null;
+  if (animation && animation.playState !== "idle" && animation.effect instanceof KeyframeEffect) {
+    animation.effect.setKeyframes(keyframes);
+  } else if (typeof box.animate === "function") {
+    animation = box.animate(keyframes, { duration: SHIFT_HOLD_MS, fill: "forwards" });
+  } else {
+    animation = null;
+    box.style.transform = transform;
+  }
+  shifts.set(box, { x: dx, y: dy, left, top, animation, transform: box.style.transform });
 }
 
 // The box stands at its style's corner again, with only its scale.
 export function unshiftBox(box: HTMLElement, scale: number): void {
-  if (!shifts.delete(box)) return;
-  box.style.transform = scale === 1 ? "" : `scale(${scale})`;
+  const known = shifts.get(box);
+  if (!known) return;
+  shifts.delete(box);
+  if (known.animation) drop(known.animation);
+  else box.style.transform = scale === 1 ? "" : `scale(${scale})`;
+}
+
+// An animation the frozen simulation held is played again on resume: one without its effect
+// shows nothing then.
+function drop(animation: Animation): void {
+  animation.effect = null;
+  animation.cancel();
+}
+
+// The render wrote the box's style: the corner it gives is where the device stands, and a
+// shift taken from the old corner would carry the box away from it.
+export function settleShift(box: HTMLElement): void {
+  const known = shifts.get(box);
+  if (!known || holds(box, known)) return;
+  shifts.delete(box);
+  if (known.animation) drop(known.animation);
+}
+
+function holds(box: HTMLElement, shift: Shift): boolean {
+  return box.style.left === shift.left && box.style.top === shift.top && (shift.animation !== null || box.style.transform === shift.transform);
 }
 
 // The box's corner in board units, as its style (and a drag's shift) places it.
@@ -155,7 +204,7 @@ export function boxCorner(box: HTMLElement): { x: number; y: number } {
   const x = Number.parseFloat(box.style.left) || 0;
   const y = Number.parseFloat(box.style.top) || 0;
   const shift = shifts.get(box);
-  if (shift && box.style.transform === shift.transform) return { x: x + shift.x, y: y + shift.y };
+  if (shift && holds(box, shift)) return { x: x + shift.x, y: y + shift.y };
   return { x, y };
 }
 

@@ -3,13 +3,17 @@
 import type { Device } from "../model/device.ts";
 import { T } from "../services/i18n.ts";
 import { clock, editor, installation } from "./context.ts";
-import { boxElement } from "./box_geometry.ts";
+import { boxElement, measurementStamp } from "./box_geometry.ts";
 import { refreshCaptionNote } from "./caption_note.ts";
 import { morphContent } from "./morph.ts";
 import { faceRedrawn } from "./render.ts";
 import { viewOf } from "./views/registry.ts";
 
 const HIGHLIGHT_MS = 650;
+
+// The markup each face element was last given here, and the box's measurement stamp then: a
+// render that wrote the box since (it forgets the box's measurements) may have changed the face.
+const writtenFaces = new WeakMap<HTMLElement, { html: string; stamp: string }>();
 
 export function refreshFace(device: Device, highlight: boolean): void {
   // The render cycle keeps each device's box: no search through the board per arrival.
@@ -18,11 +22,20 @@ export function refreshFace(device: Device, highlight: boolean): void {
   const face = box.querySelector<HTMLElement>(".deviceFace");
   if (face) {
     const html = viewOf(device.type).faceHtml(device, { step: editor.step, T, installation });
-    morphContent(face, html);
-    refreshCaptionNote(box, html);
+    // A face that would show what it shows already is left alone (a burst of telegrams
+    // reaches many faces that do not change).
+    const stamp = measurementStamp(box);
+    const written = writtenFaces.get(face);
+    if (written?.html !== html || written.stamp !== stamp) {
+      morphContent(face, html);
+      refreshCaptionNote(box, html);
+      writtenFaces.set(face, { html, stamp });
+      // The box now differs from the markup it was built from.
+      faceRedrawn(device.id);
+    }
+  } else {
+    faceRedrawn(device.id);
   }
-  // The box now differs from the markup it was built from.
-  faceRedrawn(device.id);
   if (!highlight) return;
   // The ring restarts on the next frame: forcing a layout here would cost a frame per arrival
   // while many telegrams fly.

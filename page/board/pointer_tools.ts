@@ -12,10 +12,10 @@ import { byId, deviceBoxOf, isControl } from "./dom.ts";
 import { edit } from "./edits.ts";
 import { renderProps } from "./props_panel.ts";
 import { boxMoved, drawingCount, invalidateBox, requestRender } from "./render.ts";
-import { resizeBoard, toBoard } from "./board_view.ts";
+import { keepRoomFor, resizeBoard, toBoard } from "./board_view.ts";
 import { syncScaleField } from "./scale_field.ts";
 import { toast } from "./toast.ts";
-import { redrawWires } from "./wire_layer.ts";
+import { redrawWires, startCarrying, stopCarrying } from "./wire_layer.ts";
 
 export interface Tool {
   move(event: PointerEvent): void;
@@ -133,6 +133,8 @@ export function dragDevice(event: PointerEvent, device: Device, box: HTMLElement
   // written once, on release. Only its own wires are drawn again on a move (or every wire,
   // when something follows it).
   const movedIds: ReadonlySet<string> = new Set([device.id]);
+  // Its own wires are drawn on a canvas over the wire drawing meanwhile (see wire_layer.ts).
+  if (!drag.follow) startCarrying();
   return {
     move(e) {
       const dx = (e.clientX - start.px) / view.zoom;
@@ -149,6 +151,7 @@ export function dragDevice(event: PointerEvent, device: Device, box: HTMLElement
         // knows nothing of the drag.
         if (!carried.classList.contains("dragging")) carried.classList.add("dragging");
         shiftBox(carried, device.x, device.y, deviceScale(device));
+        keepRoomFor(device, carried);
       }
       drag.follow?.({ x: device.x - start.x, y: device.y - start.y });
       redrawWires(drag.follow ? undefined : movedIds);
@@ -160,6 +163,11 @@ export function dragDevice(event: PointerEvent, device: Device, box: HTMLElement
       carried?.classList.remove("dragging");
       if (carried) unshiftBox(carried, deviceScale(device));
       if (moved) placeBox(device);
+      if (!drag.follow) {
+        stopCarrying();
+        // The wires go back into the drawing where the device now stands.
+        if (moved) redrawWires(movedIds);
+      }
       drag.end(e, moved, cancelled, start);
     },
   };
@@ -445,6 +453,10 @@ export function installPointerTools(): void {
   viewport.addEventListener("click", onClick);
   // A frozen simulation holds every drag where it is.
   clock().onPauseChange((paused) => {
-    if (paused) active = null;
+    if (!paused || !active) return;
+    active = null;
+    // The held device's wires go back into the drawing, where it now stands.
+    stopCarrying();
+    redrawWires();
   });
 }

@@ -10,7 +10,7 @@ import type { Installation } from "../model/installation.ts";
 import { getLanguage, T } from "../services/i18n.ts";
 import { carryTranslation, translatePolishMarkup } from "../services/localization.ts";
 import { viewportMetrics } from "./board_view.ts";
-import { forgetAllMeasurements, forgetFaceMeasurements, forgetMeasurements, setBoxElement } from "./box_geometry.ts";
+import { forgetAllMeasurements, forgetFaceMeasurements, forgetMeasurements, setBoxElement, settleShift } from "./box_geometry.ts";
 import { clock, editor, installation, view } from "./context.ts";
 import { boxStateKey, deviceBoxHtml, type BoxContext } from "./device_box.ts";
 import { byId, esc } from "./dom.ts";
@@ -333,6 +333,7 @@ function writeBoxes(layer: HTMLElement, plan: readonly Planned[], revision: (fie
         element = replacement;
       }
       forgetMeasurements(element);
+      settleShift(element);
       written.push(element);
     }
     if (!element) continue; // cannot happen: a box without a record is always built

@@ -217,21 +217,43 @@ function ensureFrames(): void {
 let labelFont: { font: string; padding: number } | null = null;
 let measuring: CanvasRenderingContext2D | null = null;
 
+function readLabelFont(label: HTMLElement): NonNullable<typeof labelFont> {
+  const style = getComputedStyle(label);
+  labelFont = {
+    font: `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`,
+    padding: (Number.parseFloat(style.paddingLeft) || 0) + (Number.parseFloat(style.paddingRight) || 0),
+  };
+  return labelFont;
+}
+
+// The label's font is read once, while the page is idle: read in the first frame of a burst it
+// would make the browser restyle every face the presses just redrew, in the middle of the frame.
+function readLabelFontWhenIdle(): void {
+  if (typeof window === "undefined" || typeof document === "undefined") return;
+  const read = () => {
+    const layer = document.getElementById("overlayLayer");
+    if (labelFont || !layer) return;
+    const label = document.createElement("div");
+    label.className = "telegramLabel";
+    label.style.visibility = "hidden";
+    layer.append(label);
+    readLabelFont(label);
+    label.remove();
+  };
+  if (typeof window.requestIdleCallback === "function") window.requestIdleCallback(read, { timeout: 2000 });
+  else window.setTimeout(read, 0);
+}
+readLabelFontWhenIdle();
+
 function labelWidthOf(label: HTMLElement): number {
   const key = labelKey({ label });
   let width = labelWidths.get(key);
   if (width !== undefined) return width;
-  if (!labelFont) {
-    const style = getComputedStyle(label);
-    labelFont = {
-      font: `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`,
-      padding: (Number.parseFloat(style.paddingLeft) || 0) + (Number.parseFloat(style.paddingRight) || 0),
-    };
-  }
+  const font = labelFont ?? readLabelFont(label);
   measuring ??= document.createElement("canvas").getContext("2d");
   if (measuring) {
-    measuring.font = labelFont.font;
-    width = Math.ceil(measuring.measureText(label.textContent ?? "").width + labelFont.padding);
+    measuring.font = font.font;
+    width = Math.ceil(measuring.measureText(label.textContent ?? "").width + font.padding);
   } else {
     width = 160;
   }

@@ -1,6 +1,9 @@
 // Developer tool: builds the 200-device palette board, then profiles one kind of action with
 // the browser's CPU profiler and prints the functions that took the most time.
 //   node --import tsx tools/dev/profile-board.ts select|add|stage|rebuild|drag|press|language [repeats]
+// Environment: TRACE=1 records a Chromium trace instead (TRACE_FILE=… keeps it, TRACE_CATEGORIES=a,b
+// adds categories such as cc,viz,toplevel, TRACE_INVALIDATION=1 adds style invalidations);
+// PROFILE_FILE=… keeps the CPU profile; EXTRA_CSS=… adds a style sheet to the page.
 import type { Page, CDPSession } from "playwright-core";
 
 import { openBoard } from "../../tests/support/board_session.ts";
@@ -111,7 +114,10 @@ try {
   for (let i = 0; i < 3; ++i) await act(page, i);
   const cdp: CDPSession = await page.context().newCDPSession(page);
   if (process.env.TRACE) {
-    await board.browser.startTracing(page, { categories: ["devtools.timeline", "blink.user_timing", ...(process.env.TRACE_INVALIDATION ? ["disabled-by-default-devtools.timeline.invalidationTracking"] : [])] });
+    const extra = (process.env.TRACE_CATEGORIES ?? "").split(",").filter(Boolean);
+    await board.browser.startTracing(page, {
+      categories: ["devtools.timeline", "blink.user_timing", ...extra, ...(process.env.TRACE_INVALIDATION ? ["disabled-by-default-devtools.timeline.invalidationTracking"] : [])],
+    });
     for (let i = 0; i < repeats; ++i) await act(page, i);
     const buffer = await board.browser.stopTracing();
     if (process.env.TRACE_FILE) (await import("node:fs")).writeFileSync(process.env.TRACE_FILE, buffer);

@@ -10,6 +10,7 @@ import { fedDeviceIds } from "../live_now.ts";
 import { busState } from "./bus_state.ts";
 import { terminalCentre } from "./terminals.ts";
 import { wireRouteAt } from "./wire_routes.ts";
+import { carryWire, carrying, releaseCarried } from "../wire_layer.ts";
 
 const SVG_NS = "http://www.w3.org/2000/svg";
 
@@ -152,9 +153,18 @@ function drawMovedWires(moved: ReadonlySet<string>): boolean {
     if (!moved.has(wire[0]) && !moved.has(wire[1])) continue;
     const route = wireRouteAt(index);
     if (!route) return false;
-    writePair(target, position, { index, path: route.path, look: wireLook(index) });
+    // A wire that follows a carried device is drawn over the drawing until the release.
+    if (carrying()) carryWire(`bus${index}`, route.path, extent(route.knots), [target.children[2 * position]!, target.children[2 * position + 1]!]);
+    else writePair(target, position, { index, path: route.path, look: wireLook(index) });
   }
   return true;
+}
+
+// The box around a wire's corner points (its rounded corners stay inside).
+function extent(points: readonly Point[]): { left: number; top: number; right: number; bottom: number } {
+  const xs = points.map((p) => p.x);
+  const ys = points.map((p) => p.y);
+  return { left: Math.min(...xs), top: Math.min(...ys), right: Math.max(...xs), bottom: Math.max(...ys) };
 }
 
 export function drawBusWires(moved?: ReadonlySet<string>): void {
@@ -164,6 +174,7 @@ export function drawBusWires(moved?: ReadonlySet<string>): void {
   if (layer.getAttribute("width") !== width) layer.setAttribute("width", width);
   if (layer.getAttribute("height") !== height) layer.setAttribute("height", height);
   if (!moved || !drawMovedWires(moved)) {
+    releaseCarried();
     const pairs: Array<{ index: number; path: string; look: string }> = [];
     installation.connections.forEach((_wire, index) => {
       const route = wireRouteAt(index);
