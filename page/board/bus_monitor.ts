@@ -23,14 +23,16 @@ import {
 import { getLanguage, T } from "../services/i18n.ts";
 import { clock, editor, installation } from "./context.ts";
 import { byId, esc } from "./dom.ts";
+import { installMonitorSplit, relabelSplit } from "./bus_monitor_split.ts";
 import { liveDeviceIds } from "./live_now.ts";
 import { onRender } from "./render.ts";
 import { boardMonitor, telegramEngine } from "./sim_host.ts";
 import { onStageChanged } from "./stages.ts";
 import { toast } from "./toast.ts";
+import { lightWires } from "./wire_layer.ts";
 
 // Every row is this tall (the style sheet fixes it), so the list knows where each row sits.
-export const ROW_HEIGHT = 22;
+export const ROW_HEIGHT = 20;
 
 const BASE_COLUMNS = "72px 72px 72px 56px minmax(0, 1fr) 48px";
 
@@ -45,8 +47,7 @@ const view = {
   selected: null as number | null, // seq of the selected row
   columns: new Set<Column>(),
   shown: [] as MonitorRow[],
-  drawn: { first: 0, end: 0, count: -1 },
-  drawnKey: "",
+  detailKey: "", // what the detail pane was drawn for
 };
 
 function columnTitles(): Record<Column, string> {
@@ -78,111 +79,298 @@ function extraCell(row: MonitorRow, column: Column): string {
   }
 }
 
-function rowHtml(row: MonitorRow): string {
-  const classes = `monitorRow${row.isStatus ? " status" : ""}${row.ok ? "" : " nack"}${row.seq === view.selected ? " selected" : ""}`;
-  const extras = [...view.columns].map((c) => `<span class="mExtra" data-column="${c}">${esc(extraCell(row, c))}</span>`).join("");
-  return (
-    `<div class="${classes}" data-seq="${row.seq ?? ""}">` +
-    `<span class="mTime">${esc(row.time)}</span><span class="mSource">${esc(row.ia)}</span>` +
-    `<span class="mGa">${esc(row.ga)}</span><span class="mKind">${row.isStatus ? "Status" : "Write"}</span>` +
-    `<span class="mDesc">${esc(T(row.desc))}${esc(T(" · wartość "))}${esc(row.val)}</span>` +
-    `<span class="mAck">${row.ok ? "ACK" : "NACK"}</span>${extras}</div>`
-  );
+function rowClass(row: MonitorRow): string {
+  return `monitorRow${row.isStatus ? " status" : ""}${row.ok ? "" : " nack"}${row.seq === view.selected ? " selected" : ""}`;
 }
+
+// One row's cells, in column order: the six fixed ones, then the chosen extras.
+function rowCells(row: MonitorRow): string[] {
+  return [
+    row.time,
+    row.ia,
+    row.ga,
+    row.isStatus ? "Status" : "Write",
+    `${T(row.desc)}${T(" · wartość ")}${row.val}`,
+    row.ok ? "ACK" : "NACK",
+    ...[...view.columns].map((c) => extraCell(row, c)),
+  ];
+}
+
+const CELL_CLASSES = ["mTime", "mSource", "mGa", "mKind", "mDesc", "mAck"];
 
 function shownRows(): MonitorRow[] {
   const source = view.paused ? view.held : boardMonitor().logs;
   return filterRows(view.lastValues ? lastValuePerGroup(source) : source, view.filter);
 }
 
-// Draws the rows around the list's view; `force` redraws even when the same rows are drawn.
-function drawWindow(force: boolean): void {
-  const list = byId("monitorRows");
+// --- The list: a tall sizer that gives the scroll bar every row, and in it a window of
+// recycled row nodes. Rows are all ROW_HEIGHT tall, so where each row sits is known without
+// asking the layout. The window hangs from the sizer's bottom edge and each row is placed by
+// its distance from that edge, which new rows at the top do not change: a new row moves only
+// the window (on the compositor) and is the one row painted. A scroll inside the drawn rows
+// draws nothing; past them only the rows that came into the window are written, the nodes of
+// those that left are taken for them, and a jump far away writes the rows in view at once and
+// the rest of the window in the frames after.
+
+// Drawn besides the rows in view: a few above, a couple of screens below. At the top, where
+// new rows arrive, more below: a burst of telegrams from a tool then only puts rows in front.
+const ABOVE = 10;
+const BELOW = 40;
+const TOP_BELOW = 200;
+// Rows written in one go at most; the rest of a window follows, GROW rows at each end a frame.
+const WRITE_NOW = 60;
+const GROW = 30;
+
+const list = {
+  nodes: [] as HTMLElement[], // the drawn rows, top to bottom
+  first: 0, // index in `view.shown` of the first drawn row
+  key: "", // what the drawn rows' texts were written for (language, columns)
+  height: 0, // the list's inner height, kept by a resize observer
+  columns: "", // the extra columns the nodes have cells for
+  free: [] as HTMLElement[], // nodes taken off the list, for the next rows drawn
+  growQueued: false,
+};
+// The distance from the window's edge each node was last given.
+const placed = new WeakMap<HTMLElement, number>();
+
+function listParts(): { rows: HTMLElement; sizer: HTMLElement; window: HTMLElement; empty: HTMLElement } {
+  const rows = byId("monitorRows");
+  return {
+    rows,
+    sizer: rows.querySelector<HTMLElement>(".monitorSizer")!,
+    window: rows.querySelector<HTMLElement>(".monitorWindow")!,
+    empty: rows.querySelector<HTMLElement>(".monitorEmpty")!,
+  };
+}
+
+function newRowNode(): HTMLElement {
+  const free = list.free.pop();
+  if (free) return free;
+  const node = document.createElement("div");
+  const columns = [...view.columns];
+  node.innerHTML =
+    CELL_CLASSES.map((c) => `<span class="${c}"></span>`).join("") +
+    columns.map((c) => `<span class="mExtra" data-column="${c}"></span>`).join("");
+  return node;
+}
+
+function fillRow(node: HTMLElement, row: MonitorRow): void {
+  const className = rowClass(row);
+  if (node.className !== className) node.className = className;
+  node.dataset.seq = row.seq === undefined ? "" : String(row.seq);
+  const texts = rowCells(row);
+  const cells = node.children;
+  for (let i = 0; i < texts.length; i++) {
+    const cell = cells[i];
+    if (!cell) continue;
+    // The cell's own text node is changed in place: no node comes or goes.
+    const text = cell.firstChild;
+    if (text?.nodeType === Node.TEXT_NODE && !text.nextSibling) {
+      if (text.nodeValue !== texts[i]) text.nodeValue = texts[i]!;
+    } else if (cell.textContent !== texts[i]) cell.textContent = texts[i]!;
+  }
+}
+
+// The rows to draw for a list scrolled to `scrollTop`.
+function windowAt(scrollTop: number, count: number): { first: number; end: number } {
+  return rowWindow(scrollTop, list.height, ROW_HEIGHT, count, scrollTop < 5 * ROW_HEIGHT ? TOP_BELOW : BELOW, ABOVE);
+}
+
+// The rows in view with a margin: what a window must hold at least.
+function nearView(scrollTop: number, count: number): { first: number; end: number } {
+  return rowWindow(scrollTop, list.height, ROW_HEIGHT, count, 10, 10);
+}
+
+// Draws the rows `first..end` of the shown rows (fewer, nearest the view at `scrollTop`, when
+// that would write too many now; the window then grows in the next frames). `carried` is the
+// index in the shown rows that the first drawn node now shows (its row may have moved down by
+// new rows on top), or null when the drawn nodes show nothing that can be kept.
+function placeWindow(first: number, end: number, carried: number | null, scrollTop: number): void {
+  const { window: holder, sizer } = listParts();
   const rows = view.shown;
-  const { first, end } = rowWindow(list.scrollTop, list.clientHeight, ROW_HEIGHT, rows.length);
-  const drawn = view.drawn;
-  // A scroll that keeps the rows in view (and a few more) among the drawn ones draws nothing.
-  const needed = rowWindow(list.scrollTop, list.clientHeight, ROW_HEIGHT, rows.length, 20, 5);
-  if (!force && drawn.count === rows.length && needed.first >= drawn.first && needed.end <= drawn.end) return;
-  // Scrolling within the drawn rows draws nothing; past them the window moves by whole screens.
-  const spare = rowWindow(list.scrollTop, list.clientHeight, ROW_HEIGHT, rows.length, 150, 60);
-  const from = force ? first : spare.first;
-  const to = force ? end : spare.end;
-  view.drawn = { first: from, end: to, count: rows.length };
-  list.innerHTML =
-    `<div class="monitorSpacer" style="height:${from * ROW_HEIGHT}px"></div>` +
-    rows.slice(from, to).map(rowHtml).join("") +
-    `<div class="monitorSpacer" style="height:${(rows.length - to) * ROW_HEIGHT}px"></div>`;
+  const nodes = list.nodes;
+  const total = rows.length;
+  // The drawn rows that stay drawn.
+  let keepFrom = carried === null ? 0 : Math.max(first, carried);
+  let keepTo = carried === null ? 0 : Math.min(end, carried + nodes.length);
+  if (keepFrom >= keepTo) keepFrom = keepTo = 0;
+  const kept = keepFrom < keepTo;
+  if (end - first - (keepTo - keepFrom) > WRITE_NOW) {
+    const near = nearView(scrollTop, total);
+    const touches = kept && near.first <= keepTo && near.end >= keepFrom;
+    first = touches ? Math.min(near.first, keepFrom) : near.first;
+    end = touches ? Math.max(near.end, keepTo) : near.end;
+    if (!touches) keepFrom = keepTo = 0;
+    queueGrow();
+  }
+  const keptNodes = keepFrom < keepTo ? nodes.slice(keepFrom - carried!, keepTo - carried!) : [];
+  const spare = keepFrom < keepTo ? nodes.slice(0, keepFrom - carried!).concat(nodes.slice(keepTo - carried!)) : nodes.slice();
+  const take = (index: number) => {
+    const node = spare.pop() ?? newRowNode();
+    fillRow(node, rows[index]!);
+    return node;
+  };
+  const above: HTMLElement[] = [];
+  const below: HTMLElement[] = [];
+  if (keptNodes.length > 0) {
+    for (let i = first; i < keepFrom; i++) above.push(take(i));
+    for (let i = keepTo; i < end; i++) below.push(take(i));
+  } else {
+    for (let i = first; i < end; i++) below.push(take(i));
+  }
+  for (const node of spare) {
+    node.remove();
+    if (list.free.length < 200) list.free.push(node);
+  }
+  if (above.length > 0) keptNodes[0]!.before(...above);
+  if (below.length > 0) holder.append(...below);
+  list.nodes = above.concat(keptNodes, below);
+  list.first = first;
+  list.nodes.forEach((node, i) => {
+    const y = (first + i - total) * ROW_HEIGHT;
+    if (placed.get(node) !== y) {
+      placed.set(node, y);
+      // `top`, not a transform: rows of their own transforms would each be composited apart.
+      node.style.top = `${y}px`;
+    }
+  });
+  const height = `${total * ROW_HEIGHT}px`;
+  if (sizer.style.height !== height) {
+    sizer.style.height = height;
+    holder.style.transform = `translateY(${height})`;
+  }
+}
+
+// The window grows toward the rows a scroll there would draw, a few rows a frame.
+function queueGrow(): void {
+  if (list.growQueued) return;
+  list.growQueued = true;
+  requestAnimationFrame(() => {
+    list.growQueued = false;
+    const total = view.shown.length;
+    if (total === 0 || list.nodes.length === 0) return;
+    const scrollTop = byId("monitorRows").scrollTop;
+    const target = windowAt(scrollTop, total);
+    const drawnEnd = list.first + list.nodes.length;
+    if (target.first >= drawnEnd || target.end <= list.first) return; // a scroll redraws it
+    const first = Math.max(target.first, list.first - GROW);
+    const end = Math.min(target.end, drawnEnd + GROW);
+    if (first === list.first && end === drawnEnd) return;
+    placeWindow(first, end, list.first, scrollTop);
+    if (first !== target.first || end !== target.end) queueGrow();
+  });
+}
+
+function showEmpty(text: string | null): void {
+  const { empty, sizer } = listParts();
+  if (text === null) {
+    if (!empty.hidden) empty.hidden = true;
+    return;
+  }
+  if (list.nodes.length > 0) placeWindow(0, 0, null, 0);
+  sizer.style.height = "0px";
+  if (empty.textContent !== text) empty.textContent = text;
+  empty.hidden = false;
+}
+
+// A scroll: nothing while the rows in view (and a few more) are drawn; else the window moves.
+function scrolled(): void {
+  if (view.shown.length === 0) return;
+  const scrollTop = byId("monitorRows").scrollTop;
+  const top = Math.floor(scrollTop / ROW_HEIGHT);
+  const inView = Math.ceil(list.height / ROW_HEIGHT) + 1;
+  const needFirst = Math.max(0, top - 5);
+  const needEnd = Math.min(view.shown.length, top + inView + 5);
+  if (needFirst >= list.first && needEnd <= list.first + list.nodes.length) return;
+  const { first, end } = windowAt(scrollTop, view.shown.length);
+  placeWindow(first, end, list.first, scrollTop);
+}
+
+function setText(id: string, text: string): void {
+  const element = byId(id);
+  if (element.textContent !== text) element.textContent = text;
 }
 
 export function renderMonitor(): void {
   const monitorLog = boardMonitor();
-  byId("telegramCount").textContent = String(monitorLog.logs.length);
-  byId("errorCount").textContent = String(monitorLog.errors);
+  // The list's scroll position is read before anything is written, so it costs no layout.
+  const listElement = byId("monitorRows");
+  const scrollTop = listElement.scrollTop;
+  setText("telegramCount", String(monitorLog.logs.length));
+  setText("errorCount", String(monitorLog.errors));
   relabel();
-  const list = byId("monitorRows");
   const previous = view.shown;
-  const before = previous.length;
   view.shown = shownRows();
-  if (monitorLog.logs.length === 0) {
-    view.drawn = { first: 0, end: 0, count: -1 };
-    list.innerHTML = `<div class="monitorEmpty">${esc(T("Uruchom instalację i naciśnij przycisk KNX."))}</div>`;
-    renderDetail();
-    return;
-  }
-  if (view.shown.length === 0) {
-    view.drawn = { first: 0, end: 0, count: -1 };
-    list.innerHTML = `<div class="monitorEmpty">${esc(T("Żaden telegram nie pasuje do filtrów."))}</div>`;
-    renderDetail();
-    return;
-  }
-  // New rows arrive at the top: a list scrolled down keeps showing the rows it showed.
-  const added = view.shown.length - before;
-  if (!view.paused && !view.lastValues && added > 0 && list.scrollTop > 0) list.scrollTop += added * ROW_HEIGHT;
-  const key = drawKey();
-  if (!(added > 0 && key === view.drawnKey && prependRows(previous, added))) drawWindow(true);
-  view.drawnKey = key;
   renderDetail();
+  if (selectionGone()) applyTrace();
+  if (monitorLog.logs.length === 0 || view.shown.length === 0) {
+    showEmpty(monitorLog.logs.length === 0 ? T("Uruchom instalację i naciśnij przycisk KNX.") : T("Żaden telegram nie pasuje do filtrów."));
+    list.key = "";
+    return;
+  }
+  showEmpty(null);
+  // Nodes made for other columns have other cells: new ones are made.
+  const columns = [...view.columns].join();
+  if (columns !== list.columns) {
+    for (const node of list.nodes) node.remove();
+    list.nodes = [];
+    list.free = [];
+    list.columns = columns;
+  }
+  const key = drawKey();
+  // New rows arrive at the top: the rows drawn before are now `added` further down.
+  const added = view.shown.length - previous.length;
+  const kept = key === list.key && list.nodes.length > 0 && added >= 0 && view.shown[added] === previous[0];
+  list.key = key;
+  // A list scrolled down keeps showing the rows it showed.
+  const anchored = kept && added > 0 && scrollTop > 0 && !view.paused && !view.lastValues;
+  const top = anchored ? scrollTop + added * ROW_HEIGHT : scrollTop;
+  const { first, end } = windowAt(top, view.shown.length);
+  placeWindow(first, end, kept ? list.first + added : null, top);
+  if (anchored) listElement.scrollTop = top;
 }
 
-// What the drawn rows depend on besides the rows themselves.
+// What the drawn rows' texts depend on besides the rows themselves.
 function drawKey(): string {
-  return JSON.stringify([view.filter, view.lastValues, view.paused, [...view.columns], view.selected, getLanguage()]);
+  return JSON.stringify([view.filter, view.lastValues, view.paused, [...view.columns], getLanguage()]);
 }
 
-// The usual change at the top of the list: a few new rows. They are put in front of the drawn
-// ones and as many are taken off the end, instead of drawing the whole window again. False when
-// the drawn rows are not the rows that now follow the new ones.
-function prependRows(previous: readonly MonitorRow[], added: number): boolean {
-  const list = byId("monitorRows");
-  const drawn = view.drawn;
-  if (drawn.first !== 0 || drawn.count !== previous.length || list.scrollTop !== 0) return false;
-  if (added > 50 || view.shown[added] !== previous[0]) return false;
-  const top = list.firstElementChild;
-  const bottom = list.lastElementChild as HTMLElement | null;
-  if (!top?.classList.contains("monitorSpacer") || !bottom?.classList.contains("monitorSpacer")) return false;
-  // The rows a full draw would show; the drawn ones plus the new ones must cover them.
-  const end = rowWindow(0, list.clientHeight, ROW_HEIGHT, view.shown.length).end;
-  if (drawn.end + added < end) return false;
-  top.insertAdjacentHTML("afterend", view.shown.slice(0, added).map(rowHtml).join(""));
-  for (let extra = drawn.end + added - end; extra > 0; extra--) bottom.previousElementSibling?.remove();
-  bottom.style.height = `${(view.shown.length - end) * ROW_HEIGHT}px`;
-  view.drawn = { first: 0, end, count: view.shown.length };
-  return true;
-}
-
+// The record runs newest first, so the running numbers fall from the top: a binary search.
 function selectedRow(): MonitorRow | undefined {
-  if (view.selected === null) return undefined;
-  return boardMonitor().logs.find((row) => row.seq === view.selected);
+  const seq = view.selected;
+  if (seq === null) return undefined;
+  const logs = boardMonitor().logs;
+  let low = 0;
+  let high = logs.length - 1;
+  while (low <= high) {
+    const middle = (low + high) >> 1;
+    const at = logs[middle]!.seq ?? 0;
+    if (at === seq) return logs[middle];
+    if (at > seq) low = middle + 1;
+    else high = middle - 1;
+  }
+  return undefined;
 }
 
 function detailLine(label: string, value: string, attribute = ""): string {
   return `<div class="mdLine"><span class="mdLabel">${esc(label)}</span><span class="mdValue"${attribute}>${esc(value)}</span></div>`;
 }
 
+// The selected row left the record (cleared, a new board): the selection goes with it.
+function selectionGone(): boolean {
+  if (view.selected === null || selectedRow()) return false;
+  view.selected = null;
+  return true;
+}
+
 function renderDetail(): void {
-  const pane = byId("monitorDetail");
   const row = selectedRow();
+  // A row's frame and trace do not change once written (the status telegram that follows is
+  // noted in the same task), so the pane is drawn again only for another row or language.
+  const key = `${row?.seq ?? ""}|${row?.trace?.status ? 1 : 0}|${getLanguage()}`;
+  if (key === view.detailKey) return;
+  view.detailKey = key;
+  const pane = byId("monitorDetail");
   if (!row) {
     pane.innerHTML = `<div class="monitorEmpty">${esc(T("Wybierz telegram, aby zobaczyć jego ramkę KNX TP."))}</div>`;
     return;
@@ -218,7 +406,7 @@ function nameOf(id: string): string {
   return device.ia ? `${device.ia} ${T(device.name)}` : T(device.name);
 }
 
-function couplerText(trace: TelegramTrace, id: string): { passed: boolean; text: string } | undefined {
+function couplerText(trace: TelegramTrace, id: string): { passed: boolean; text: string; badge: string } | undefined {
   const steps = trace.couplers.filter((c) => c.couplerId === id);
   if (steps.length === 0) return undefined;
   const blocked = steps.find((c) => !c.passed);
@@ -230,7 +418,8 @@ function couplerText(trace: TelegramTrace, id: string): { passed: boolean; text:
     "not-in-table": T("brak adresu w tablicy filtracji"),
   }[step.reason];
   const direction = step.direction === "PtoS" ? T("Pierwotna → wtórna") : T("Wtórna → pierwotna");
-  return { passed: !blocked, text: `${step.passed ? T("przepuszczony") : T("zablokowany")} · ${direction} · ${reason}` };
+  const verdict = step.passed ? T("przepuszczony") : T("zablokowany");
+  return { passed: !blocked, text: `${verdict} · ${direction} · ${reason}`, badge: `${verdict} · ${reason}` };
 }
 
 function outcomeText(outcome: DeviceOutcome, trace: TelegramTrace, label: string): string {
@@ -239,6 +428,8 @@ function outcomeText(outcome: DeviceOutcome, trace: TelegramTrace, label: string
       return T("odebrał: {1}", label);
     case "no-object":
       return T("zignorował: żaden obiekt nie ma adresu {1}", trace.ga);
+    case "no-mains":
+      return T("zignorował: brak 230 V");
     case "blocked":
       return T("nie dotarł: zablokował go {1}", nameOf(outcome.couplerId));
     case "unpowered":
@@ -268,6 +459,7 @@ function applyTrace(): void {
   }
   const row = selectedRow();
   const trace = row?.trace;
+  lightWires(trace?.wires ?? []);
   if (!trace) return;
   const mark = (id: string, kind: string, text: string) => {
     const box = document.querySelector<HTMLElement>(`.device[data-device-id="${CSS.escape(id)}"]`);
@@ -281,7 +473,7 @@ function applyTrace(): void {
   mark(trace.senderId, "sender", T("nadawca"));
   for (const id of new Set(trace.couplers.map((c) => c.couplerId))) {
     const coupler = couplerText(trace, id)!;
-    mark(id, coupler.passed ? "passed" : "blocked", coupler.passed ? T("przepuszczony") : T("zablokowany"));
+    mark(id, coupler.passed ? "passed" : "blocked", coupler.badge);
   }
   for (const outcome of trace.devices) mark(outcome.deviceId, outcome.kind, outcomeText(outcome, trace, row.val));
 }
@@ -320,21 +512,28 @@ function labels() {
   };
 }
 
+// Every render asks; only what changed is written, so the tool row is not laid out again.
 function relabel(): void {
   const text = labels();
-  byId("monitorPause").textContent = text.pause;
-  byId("monitorPause").classList.toggle("active", view.paused);
-  byId("monitorLastValues").textContent = text.lastValues;
-  byId("monitorCsv").textContent = text.csv;
-  byId("monitorColumnsTitle").textContent = text.columns;
-  byId<HTMLInputElement>("monitorFilterSource").placeholder = text.source;
-  byId<HTMLInputElement>("monitorFilterGa").placeholder = text.ga;
-  byId<HTMLInputElement>("monitorFilterText").placeholder = text.text;
-  byId<HTMLInputElement>("monitorSendValue").placeholder = text.value;
-  byId("monitorFilterTypeAny").textContent = text.anyType;
-  byId("monitorFilterTypeStatus").textContent = text.status;
+  setText("monitorPause", text.pause);
+  const pause = byId("monitorPause");
+  if (pause.classList.contains("active") !== view.paused) pause.classList.toggle("active", view.paused);
+  setText("monitorLastValues", text.lastValues);
+  setText("monitorCsv", text.csv);
+  setText("monitorColumnsTitle", text.columns);
+  const placeholder = (id: string, value: string) => {
+    const input = byId<HTMLInputElement>(id);
+    if (input.placeholder !== value) input.placeholder = value;
+  };
+  placeholder("monitorFilterSource", text.source);
+  placeholder("monitorFilterGa", text.ga);
+  placeholder("monitorFilterText", text.text);
+  placeholder("monitorSendValue", text.value);
+  setText("monitorFilterTypeAny", text.anyType);
+  setText("monitorFilterTypeStatus", text.status);
   const titles = columnTitles();
-  for (const column of COLUMNS) byId(`monitorColumnLabel-${column}`).textContent = titles[column];
+  for (const column of COLUMNS) setText(`monitorColumnLabel-${column}`, titles[column]);
+  relabelSplit();
   // The address list follows the project's group addresses.
   const select = byId<HTMLSelectElement>("monitorSendGa");
   const options = [`<option value="">${esc(text.chooseGa)}</option>`]
@@ -347,7 +546,10 @@ function relabel(): void {
     select.value = installation.groups.some((g) => g.ga === chosen) ? chosen : "";
   }
   const running = editor.step === "run";
-  for (const id of ["monitorSendWrite", "monitorSendRead"]) byId<HTMLButtonElement>(id).disabled = !running;
+  for (const id of ["monitorSendWrite", "monitorSendRead"]) {
+    const button = byId<HTMLButtonElement>(id);
+    if (button.disabled === running) button.disabled = !running;
+  }
 }
 
 function toolBarHtml(): string {
@@ -469,9 +671,19 @@ export function installBusMonitor(): void {
   monitor.insertBefore(tools, rows);
   monitor.insertBefore(body, rows);
   body.appendChild(rows);
+  rows.innerHTML = `<div class="monitorEmpty"></div><div class="monitorSizer"><div class="monitorWindow"></div></div>`;
   const detail = document.createElement("div");
   detail.id = "monitorDetail";
   body.appendChild(detail);
+  installMonitorSplit();
+  // The list's height decides how many rows it draws; a resize is the only time it changes.
+  list.height = rows.clientHeight;
+  new ResizeObserver(() => {
+    const height = rows.clientHeight;
+    if (height === list.height) return;
+    list.height = height;
+    if (view.shown.length > 0 && list.nodes.length > 0) scrolled();
+  }).observe(rows);
 
   byId("clearMonitor").addEventListener("click", () => {
     view.held = [];
@@ -507,21 +719,16 @@ export function installBusMonitor(): void {
   rows.addEventListener("click", (event) => {
     const row = (event.target as Element).closest<HTMLElement>(".monitorRow");
     if (!row?.dataset.seq) return;
-    view.selected = Number(row.dataset.seq);
+    // A second click on the selected row puts the board back as it was.
+    const seq = Number(row.dataset.seq);
+    view.selected = seq === view.selected ? null : seq;
     for (const other of rows.querySelectorAll(".monitorRow.selected")) other.classList.remove("selected");
-    row.classList.add("selected");
+    if (view.selected !== null) row.classList.add("selected");
     renderDetail();
     applyTrace();
   });
-  let scrollQueued = false;
-  rows.addEventListener("scroll", () => {
-    if (scrollQueued) return;
-    scrollQueued = true;
-    requestAnimationFrame(() => {
-      scrollQueued = false;
-      if (view.drawn.count >= 0) drawWindow(false);
-    });
-  });
+  // Scroll events come once per frame, just before its animation callbacks.
+  rows.addEventListener("scroll", scrolled, { passive: true });
   boardMonitor().onChange(queueMonitor);
   // Sending is offered in the run stage only.
   onStageChanged(relabel);

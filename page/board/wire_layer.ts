@@ -3,7 +3,8 @@
 // drags call redrawWires() on every pointer move, so drawers must be cheap. A drag names the
 // devices it moved since the last drawing: a drawer may then leave alone whatever does not
 // touch them.
-import { view } from "./context.ts";
+import { wireKey } from "../model/installation.ts";
+import { installation, view } from "./context.ts";
 import { byId } from "./dom.ts";
 import { viewportMetrics } from "./board_view.ts";
 
@@ -17,6 +18,7 @@ export function onDrawWires(drawer: Drawer): void {
 export function redrawWires(moved?: ReadonlySet<string>): void {
   for (const draw of drawers) draw(moved);
   if (carried.size > 0) paintCarried();
+  paintLitWires();
 }
 
 // While one device is carried over the board, the wires that follow it leave the vector
@@ -191,4 +193,37 @@ function paintCarried(): void {
     context.globalAlpha = look.alpha;
     context.stroke(path);
   }
+}
+
+// The bus wires a telegram chosen in the monitor travelled (keys as `wireKey` gives them),
+// drawn as a glow under those wires. The glow copies the drawn wires' paths, so it follows
+// every redraw; with nothing lit it costs nothing.
+let lit: ReadonlySet<string> = new Set();
+let litHtml = "";
+
+export function lightWires(keys: Iterable<string>): void {
+  lit = new Set(keys);
+  paintLitWires();
+}
+
+function paintLitWires(): void {
+  if (lit.size === 0 && litHtml === "") return;
+  const wires = document.getElementById("busWireGroup");
+  let html = "";
+  if (wires && lit.size > 0) {
+    for (const hit of wires.querySelectorAll<SVGPathElement>(".busWireHit")) {
+      const wire = installation.connections[Number(hit.dataset.wire)];
+      if (wire && lit.has(wireKey(wire[0], wire[1]))) html += `<path class="litWire" data-wire="${hit.dataset.wire}" d="${hit.getAttribute("d") ?? ""}"/>`;
+    }
+  }
+  let glow: Element | null = document.getElementById("litWireGroup");
+  if (html === litHtml && (glow !== null || html === "")) return;
+  if (!glow && wires) {
+    glow = document.createElementNS("http://www.w3.org/2000/svg", "g");
+    glow.id = "litWireGroup";
+  }
+  // Under the wires, so each keeps its own colour (green, red while the bus fails).
+  if (glow && wires && glow.nextSibling !== wires) wires.before(glow);
+  if (glow) glow.innerHTML = html;
+  litHtml = html;
 }

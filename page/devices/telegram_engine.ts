@@ -6,12 +6,14 @@ import type { Device, GroupObject } from "../model/device.ts";
 import type { Installation } from "../model/installation.ts";
 import type { StageId } from "../model/stages.ts";
 import { isValidIndividualAddress } from "../model/individual_address.ts";
-import { traceTelegram, type TelegramTrace } from "../model/telegram_trace.ts";
+import { busFedIds } from "../model/bus_live.ts";
+import { traceTelegram, type TelegramTrace, type TraceMains } from "../model/telegram_trace.ts";
 import { reachable, sameBus } from "../model/topology.ts";
 import { MonitorLog } from "./monitor_log.ts";
 import { behaviourOf } from "./registry.ts";
 import type { Sim, TelegramMeta, TelegramOptions } from "./sim.ts";
 import type { SimulationClock } from "./sim_clock.ts";
+import { POWER_HOOKS } from "./type_lookups.ts";
 
 export const POWER_GATE_TOAST = "Telegram nie został wysłany — urządzenie lub linia KNX nie ma zasilania.";
 export const SENSOR_REFUSAL = "Sensor nie ma adresu lub połączenia z magistralą";
@@ -125,7 +127,17 @@ export class TelegramEngine {
         receivers.push({ device, object: candidate });
       }
     }
-    return { receivers, trace: traceTelegram(this.installation, sender.id, ga, (id) => env.isConnected(id)) };
+    return { receivers, trace: traceTelegram(this.installation, sender.id, ga, (id) => env.isConnected(id), this.traceMains()) };
+  }
+
+  // The mains as the trace asks for them; which devices a supply feeds is walked once, and
+  // only when an actuator off the bus for want of its own 230 V needs telling apart.
+  private traceMains(): TraceMains {
+    let fed: Set<string> | null = null;
+    return {
+      powered: (device) => this.sim.devicePowered(device),
+      busFed: (id) => (fed ??= busFedIds(this.installation, POWER_HOOKS)).has(id),
+    };
   }
 
   sendTelegram(sender: Device, object: GroupObject, ga: string, value: number, label?: string, options: TelegramOptions = {}): void {

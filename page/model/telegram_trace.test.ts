@@ -2,7 +2,9 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
 import { bus, device } from "../../tests/support/bus_fixture.ts";
+import { busFedIds, busLiveIds } from "./bus_live.ts";
 import type { Installation } from "./installation.ts";
+import { devicePowered, type PowerHooks } from "./supply.ts";
 import { traceTelegram, type DeviceOutcome } from "./telegram_trace.ts";
 
 // A push-button on backbone line 1.0, a line coupler 1.1.0 and line 1.1 with its own supply:
@@ -52,4 +54,58 @@ describe("the trace of a telegram", () => {
     installation.connections.push(["pw3", "r"]);
     assert.deepEqual(byDevice(traceTelegram(installation, "a", "1/0/1", () => true).devices).r, { kind: "no-bus", deviceId: "r" });
   });
+
+  // The mains as the board works them out: the distribution board's main terminals feed the
+  // KNX supplies and whichever devices are cabled to them directly.
+  const NO_SWITCHING: PowerHooks = { outputOn: () => false, activeTarget: () => false };
+  function withMains(fed: readonly string[], coupler: Record<string, string> = { filterModePtoS: "all" }): Installation {
+    const installation = lines(coupler);
+    installation.devices.push({ ...device(installation, "pw"), id: "db", type: "distributionBoard", ia: "" });
+    installation.devices.push({ ...device(installation, "pw"), id: "h", type: "radiator", ia: "1.0.9" });
+    device(installation, "h").objects = [
+      { id: "h1", key: "heating", name: "Moc grzania", dpt: "5.001", direction: "receive", gas: ["1/0/1"], state: 0 },
+    ];
+    installation.connections.push(["a", "h"]);
+    installation.powerCables = fed.map((id, n) => ({
+      id: `pc${n + 1}`,
+      a: { deviceId: "db", port: "MAIN" },
+      b: { deviceId: id, port: "IN" },
+      points: [],
+      cableType: "YDY 3x1.5",
+      cores: "L,N,PE",
+    }));
+    return installation;
+  }
+  function withoutLineSupply(installation: Installation): Installation {
+    installation.devices = installation.devices.filter((d) => d.id !== "pw2");
+    installation.connections = installation.connections.filter(([a, b]) => a !== "pw2" && b !== "pw2");
+    installation.connections.push(["c", "r"]);
+    installation.couplerPorts["c|r"] = { c: "S", r: null };
+    return installation;
+  }
+  function traceWithMains(installation: Installation) {
+    const live = busLiveIds(installation, NO_SWITCHING);
+    const fed = busFedIds(installation, NO_SWITCHING);
+    return traceTelegram(installation, "a", "1/0/1", (id) => live.has(id), {
+      powered: (d) => devicePowered(installation, d, NO_SWITCHING),
+      busFed: (id) => fed.has(id),
+    });
+  }
+
+  const mainsCases: Array<[string, Installation, DeviceOutcome["kind"], DeviceOutcome["kind"]]> = [
+    ["relay and heater with their 230 V receive it", withMains(["pw", "pw2", "r", "h"]), "received", "received"],
+    ["a relay without its own 230 V is off the bus on a sound line, and a heater without it cannot heat", withMains(["pw", "pw2"]), "no-mains", "no-mains"],
+    ["a relay on a line without a KNX supply is not reached, whatever its own feed", withoutLineSupply(withMains(["pw", "h"])), "unpowered", "received"],
+    ["a coupler that blocks the address says so before the relay's missing 230 V", withMains(["pw", "pw2", "h"], { filterModePtoS: "block" }), "blocked", "received"],
+  ];
+  for (const [name, installation, relay, heater] of mainsCases) {
+    test(name, () => {
+      const trace = traceWithMains(installation);
+      const outcomes = byDevice(trace.devices);
+      assert.equal(outcomes.r?.kind, relay);
+      assert.equal(outcomes.h?.kind, heater);
+      // A telegram that reached an unfed device still travelled the wires to it.
+      assert.equal(trace.wires.some((w) => w.split("|").includes("r")), relay === "received" || relay === "no-mains", trace.wires.join(" "));
+    });
+  }
 });

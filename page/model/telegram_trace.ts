@@ -3,9 +3,11 @@
 // and the status telegram that followed. The telegram engine records one as it delivers; the
 // monitor shows it and lights its path on the board.
 import { lineKey, isValidIndividualAddress } from "./address_syntax.ts";
+import { needsOwnMains } from "./catalogue.ts";
 import { filterModeOf, filterTableOf, normaliseGroupAddress, type CouplerDirection } from "./couplers.ts";
 import type { Device } from "./device.ts";
 import { wireKey, type Installation } from "./installation.ts";
+import { hasMainsInput } from "./ports.ts";
 import { nodeKey, routeTree, type BusNode } from "./topology.ts";
 
 export type CouplerReason = "all" | "block" | "in-table" | "not-in-table";
@@ -20,6 +22,7 @@ export interface CouplerStep {
 export type DeviceOutcome =
   | { kind: "received"; deviceId: string } // a receive object carries the address
   | { kind: "no-object"; deviceId: string } // reached, but no receive object carries it
+  | { kind: "no-mains"; deviceId: string } // reached and addressed, but its 230 V input is dead
   | { kind: "blocked"; deviceId: string; couplerId: string } // a coupler on the way blocked it
   | { kind: "unpowered"; deviceId: string; line: string | null } // its line has no bus power
   | { kind: "no-bus"; deviceId: string }; // no bus connection to the sender
@@ -45,9 +48,25 @@ function onBus(device: Device): boolean {
   return device.type !== "coupler" && (device.objects.length > 0 || isValidIndividualAddress(device.ia));
 }
 
-// The trace of a telegram on `ga` sent by `senderId` now. `live` tells which devices have bus
-// power. Devices that neither carry the address nor are reached are left out.
-export function traceTelegram(installation: Installation, senderId: string, ga: string, live: (id: string) => boolean): TelegramTrace {
+// What the trace asks of the mains: whether a device's own 230 V input carries mains, and
+// whether it hangs on wires that a KNX supply with its 230 V feeds.
+export interface TraceMains {
+  powered(device: Device): boolean;
+  busFed(id: string): boolean;
+}
+
+// The trace of a telegram on `ga` sent by `senderId` now. `live` tells which devices are live
+// on the bus; `mains`, when given, tells a device whose 230 V side is dead from one the
+// telegram never reached: an actuator that switches mains is off the bus without its own
+// feed though its line is sound, and a heater on the bus takes the value but cannot heat.
+// Devices that neither carry the address nor are reached are left out.
+export function traceTelegram(
+  installation: Installation,
+  senderId: string,
+  ga: string,
+  live: (id: string) => boolean,
+  mains?: TraceMains,
+): TelegramTrace {
   const trace: TelegramTrace = { senderId, ga, couplers: [], devices: [], wires: [] };
   const couplerSeen = new Set<string>();
   const wires = new Set<string>();
@@ -82,12 +101,18 @@ export function traceTelegram(installation: Installation, senderId: string, ga: 
   for (const device of installation.devices) {
     if (device.id === senderId || !onBus(device)) continue;
     const carries = device.objects.some((o) => o.direction === "receive" && o.gas.includes(ga));
-    if (!live(device.id)) {
+    // The way any telegram could take (powered segments only); the couplers on it decide for
+    // this address.
+    const node = tree.nodeOf(device.id);
+    // Asked only where it can matter: a walk over the cables for each device would be wasted.
+    const deadMains = () => mains !== undefined && hasMainsInput(device.type) && !mains.powered(device);
+    const isLive = live(device.id);
+    // Only its own 230 V keeps it off the bus: the line is powered, fed and leads there.
+    const offForMains = !isLive && node !== null && needsOwnMains(device.type) && mains?.busFed(device.id) === true && deadMains();
+    if (!isLive && !offForMains) {
       if (carries) trace.devices.push({ kind: "unpowered", deviceId: device.id, line: lineKey(device.ia) });
       continue;
     }
-    // The way any telegram could take; the couplers on it decide for this address.
-    const node = tree.nodeOf(device.id);
     if (!node) {
       if (carries) trace.devices.push({ kind: "no-bus", deviceId: device.id });
       continue;
@@ -105,7 +130,8 @@ export function traceTelegram(installation: Installation, senderId: string, ga: 
       continue;
     }
     addWiresTo(node);
-    trace.devices.push(carries ? { kind: "received", deviceId: device.id } : { kind: "no-object", deviceId: device.id });
+    const kind = !carries ? "no-object" : offForMains || deadMains() ? "no-mains" : "received";
+    trace.devices.push({ kind, deviceId: device.id });
   }
   trace.wires = [...wires];
   return trace;

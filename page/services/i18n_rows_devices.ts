@@ -441,4 +441,6 @@ export const DEVICE_ROWS: Record<string, Row> = {
   "sprawdzanie…": ["checking…", "wird geprüft…", "comprobando…", "检查中…"],
   "Gratulacje! Wszystkie zadania wykonane, wszystkie usterki usunięte.": ["Congratulations! All tasks done, all faults removed.", "Glückwunsch! Alle Aufgaben erledigt, alle Fehler behoben.", "¡Enhorabuena! Todas las tareas hechas y todas las averías reparadas.", "恭喜！所有任务已完成，所有故障已排除。"],
   "Gratulacje! Wszystkie zadania wykonane.": ["Congratulations! All tasks done.", "Glückwunsch! Alle Aufgaben erledigt.", "¡Enhorabuena! Todas las tareas hechas.", "恭喜！所有任务已完成。"],
+  "zignorował: brak 230 V": ["ignored: no 230 V", "ignoriert: keine 230 V", "ignorado: sin 230 V", "已忽略：无 230 V"],
+  "Wysokość monitora grupowego": ["Group monitor height", "Höhe des Gruppenmonitors", "Altura del monitor de grupos", "组监视器高度"],
 };

@@ -152,6 +152,9 @@ describe("the learner's lesson panel", () => {
     assert.equal(await check(), "Wykonano zadań: 0 z 4Pozostało usterek: 3");
     // Every bus wire is pressed with the tester beside a free stretch of it until one reports
     // no continuity.
+    // The bus wires run along the bottom of the example: the monitor gives up its room.
+    await page.focus("#monitorSplit");
+    await page.keyboard.press("Home");
     const spots = await freeSpots();
     let dead: number | null = null;
     for (const spot of spots) {
