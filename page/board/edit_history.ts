@@ -155,10 +155,14 @@ export function installEditHistory(options: { standalone: boolean; restore: (doc
   // presses started in one task (a script pressing a row of buttons) are one gesture: the
   // state before the first is what an undo returns to, so it is taken once.
   let takenInThisTask = false;
+  // Pressing a push-button's rocker changes only run-time state (objects, the last command),
+  // never the project: no snapshot before it, and none after its release.
+  let rockerPress = false;
   window.addEventListener(
     "pointerdown",
-    () => {
-      if (!takenInThisTask) {
+    (event) => {
+      rockerPress = event.target instanceof Element && event.target.closest(".deviceFace [data-rocker][data-side]") !== null;
+      if (!takenInThisTask && !rockerPress) {
         recordProjectEdit();
         takenInThisTask = true;
         queueMicrotask(() => {
@@ -171,7 +175,8 @@ export function installEditHistory(options: { standalone: boolean; restore: (doc
   );
   const release = () => {
     pointerEditing = false;
-    recordSoon();
+    if (rockerPress) rockerPress = false;
+    else recordSoon();
   };
   window.addEventListener("pointerup", release, true);
   window.addEventListener("pointercancel", release, true);

@@ -15,7 +15,49 @@ const HIGHLIGHT_MS = 650;
 // render that wrote the box since (it forgets the box's measurements) may have changed the face.
 const writtenFaces = new WeakMap<HTMLElement, { html: string; stamp: string }>();
 
+// Faces asked for since the last frame, each redrawn once in the next one: a burst of telegrams
+// (or a row of buttons pressed at once) reaches the same face many times, and the presses'
+// own task stays short. The highlight is kept if any of the requests wanted it.
+const pending = new Map<string, { device: Device; highlight: boolean }>();
+let frameAsked = false;
+// The share of one frame the redraws take; the rest waits for the next frame.
+const FRAME_BUDGET_MS = 6;
+
 export function refreshFace(device: Device, highlight: boolean): void {
+  if (typeof requestAnimationFrame !== "function") {
+    redrawFace(device, highlight);
+    return;
+  }
+  const known = pending.get(device.id);
+  if (known) {
+    known.device = device;
+    known.highlight ||= highlight;
+  } else {
+    pending.set(device.id, { device, highlight });
+  }
+  askFrame();
+}
+
+function askFrame(): void {
+  if (frameAsked) return;
+  frameAsked = true;
+  requestAnimationFrame(redrawPending);
+}
+
+function redrawPending(): void {
+  frameAsked = false;
+  const began = performance.now();
+  for (const [id, { device, highlight }] of pending) {
+    pending.delete(id);
+    redrawFace(device, highlight);
+    if (pending.size > 0 && performance.now() - began > FRAME_BUDGET_MS) {
+      askFrame();
+      return;
+    }
+  }
+}
+
+function redrawFace(device: Device, highlight: boolean): void {
   // The render cycle keeps each device's box: no search through the board per arrival.
   const box = boxElement(device.id);
   if (!box) return;

@@ -3,6 +3,7 @@ import { describe, test } from "node:test";
 
 import type { Device, GroupObject } from "../model/device.ts";
 import { createInstallation, wireKey, type Installation } from "../model/installation.ts";
+import { traceTelegram } from "../model/telegram_trace.ts";
 import { newDeviceRecord } from "./device_record.ts";
 import { syncObjects } from "./objects.ts";
 import { SimulationClock } from "./sim_clock.ts";
@@ -107,6 +108,21 @@ describe("telegram engine", () => {
     const received = trace!.devices.filter((d) => d.kind === "received").map((d) => d.deviceId);
     assert.deepEqual(received.sort(), [h.relay.id, h.dimmer.id].sort());
     assert.equal(h.toasts.at(-1), "Telegram potwierdzony");
+  });
+
+  test("a row's trace, looked at after the wires changed, is the one of the moment it was sent", () => {
+    const h = harness();
+    const command = h.object(h.button, "command");
+    command.gas.push("1/0/1");
+    h.object(h.dimmer, "switch").gas.push("1/0/1");
+    const sent = traceTelegram(h.installation, h.button.id, "1/0/1", () => true, { powered: () => true, busFed: () => true });
+    h.engine.sendTelegram(h.button, command, "1/0/1", 1);
+    h.advance(320);
+    // The dimmer's wire goes and the relay takes the address before anyone opens the row.
+    h.installation.connections = h.installation.connections.filter(([, b]) => b !== h.dimmer.id);
+    h.object(h.relay, "command").gas.push("1/0/1");
+    assert.deepEqual(h.engine.monitor.logs[0]!.trace, sent);
+    assert.deepEqual(sent.devices, [{ kind: "no-object", deviceId: h.relay.id }, { kind: "received", deviceId: h.dimmer.id }]);
   });
 
   test("without a receiver or IP interface the telegram is not acknowledged and counts as an error", () => {

@@ -7,9 +7,9 @@ import type { Installation } from "../model/installation.ts";
 import type { StageId } from "../model/stages.ts";
 import { isValidIndividualAddress } from "../model/individual_address.ts";
 import { busFedIds } from "../model/bus_live.ts";
-import { traceTelegram, type TelegramTrace, type TraceMains } from "../model/telegram_trace.ts";
+import { traceFrom, traceSnapshot, type TelegramTrace, type TraceMains, type TraceSnapshot } from "../model/telegram_trace.ts";
 import { reachable, sameBus } from "../model/topology.ts";
-import { MonitorLog } from "./monitor_log.ts";
+import { MonitorLog, type MonitorRow } from "./monitor_log.ts";
 import { behaviourOf } from "./registry.ts";
 import type { Sim, TelegramMeta, TelegramOptions } from "./sim.ts";
 import type { SimulationClock } from "./sim_clock.ts";
@@ -76,6 +76,32 @@ function timeText(clock: SimulationClock): string {
   return `${two(date.getHours())}:${two(date.getMinutes())}:${two(date.getSeconds())}`;
 }
 
+// A telegram's trace, worked out once when first asked for; the status telegram that followed
+// is noted whether or not it has been.
+class LazyTrace {
+  private snapshot: TraceSnapshot | null;
+  private trace: TelegramTrace | null = null;
+  private status: TelegramTrace["status"];
+
+  constructor(snapshot: TraceSnapshot) {
+    this.snapshot = snapshot;
+  }
+
+  get(): TelegramTrace {
+    if (!this.trace) {
+      this.trace = traceFrom(this.snapshot!);
+      this.snapshot = null;
+      if (this.status) this.trace.status = this.status;
+    }
+    return this.trace;
+  }
+
+  setStatus(status: NonNullable<TelegramTrace["status"]>): void {
+    this.status = status;
+    if (this.trace) this.trace.status = status;
+  }
+}
+
 interface Receiver {
   device: Device;
   object: GroupObject;
@@ -114,20 +140,23 @@ export class TelegramEngine {
     return reachable(this.installation, sender.id, ip.id, ga) ? ip : undefined;
   }
 
-  // The receive objects a telegram on `ga` reaches, and why it reaches whom (recorded from the
-  // same bus state the delivery works on).
-  private whoHears(sender: Device, ga: string): { receivers: Receiver[]; trace: TelegramTrace } {
+  // The receive objects a telegram on `ga` reaches, and what its trace needs of the bus as it
+  // stands (recorded from the same bus state the delivery works on).
+  private whoHears(sender: Device, ga: string): { receivers: Receiver[]; trace: TraceSnapshot } {
     const env = this.env;
     const receivers: Receiver[] = [];
+    const carriers = new Set<Device>();
     for (const device of this.installation.devices) {
       for (const candidate of device.objects) {
         if (candidate.direction !== "receive" || !candidate.gas.includes(ga)) continue;
+        carriers.add(device);
         if (!env.isConnected(device.id)) continue;
         if (device !== sender && !reachable(this.installation, sender.id, device.id, ga)) continue;
         receivers.push({ device, object: candidate });
       }
     }
-    return { receivers, trace: traceTelegram(this.installation, sender.id, ga, (id) => env.isConnected(id), this.traceMains()) };
+    const trace = traceSnapshot(this.installation, sender.id, ga, (id) => env.isConnected(id), this.traceMains(), (d) => carriers.has(d));
+    return { receivers, trace };
   }
 
   // The mains as the trace asks for them; which devices a supply feeds is walked once, and
@@ -140,24 +169,51 @@ export class TelegramEngine {
     };
   }
 
+  // Runs `work` with the bus and mains state taken once for all of it.
+  private steady<T>(work: () => T): T {
+    return this.env.steady ? this.env.steady(work) : work();
+  }
+
   sendTelegram(sender: Device, object: GroupObject, ga: string, value: number, label?: string, options: TelegramOptions = {}): void {
+    this.send(sender, object, ga, value, label, options, () => true);
+  }
+
+  // `gate` is the caller's own check, asked of the same bus state. Whether the sender is
+  // live, the receivers, the trace and the IP interface are read with the bus and mains state
+  // worked out once; the delivery (which may switch the mains) runs outside it.
+  private send(
+    sender: Device,
+    object: GroupObject,
+    ga: string,
+    value: number,
+    label: string | undefined,
+    options: TelegramOptions,
+    gate: () => boolean,
+  ): boolean {
     const env = this.env;
-    if (env.step() !== "run") return;
-    if (!env.isConnected(sender.id) && !options.fromBridge && !options.forwarded) {
+    const read = this.steady(() => {
+      if (!gate()) return "refused";
+      if (env.step() !== "run") return "idle";
+      if (!env.isConnected(sender.id) && !options.fromBridge && !options.forwarded) return "no-power";
+      if (env.clock.paused) return "paused";
+      return { ...this.whoHears(sender, ga), ip: this.ipInterfaceFor(sender, ga) };
+    });
+    if (read === "refused") return false;
+    if (read === "idle") return true;
+    if (read === "no-power") {
       env.toast(POWER_GATE_TOAST);
       env.render();
-      return;
+      return true;
     }
-    if (env.clock.paused) {
+    if (read === "paused") {
       env.clock.setTimeout(() => this.sendTelegram(sender, object, ga, value, label, options), 0);
-      return;
+      return true;
     }
+    const { receivers, trace: snapshot, ip } = read;
     const text = label ?? String(value);
-    const steady = env.steady ?? (<T>(work: () => T) => work());
-    const { receivers, trace } = steady(() => this.whoHears(sender, ga));
+    const trace = new LazyTrace(snapshot);
     const targets: Device[] = [];
     for (const { device } of receivers) if (!targets.includes(device)) targets.push(device);
-    const ip = this.ipInterfaceFor(sender, ga);
     if (ip && ip !== sender && !targets.includes(ip)) targets.push(ip);
     const acknowledged = receivers.length > 0 || ip !== undefined;
 
@@ -193,7 +249,7 @@ export class TelegramEngine {
       if (finished) return;
       finished = true;
       this.flying.delete(cutShort);
-      this.monitor.addRow({
+      const row: MonitorRow = {
         time: timeText(env.clock),
         ia: source,
         ga,
@@ -208,8 +264,10 @@ export class TelegramEngine {
         dpt: this.installation.groups.find((g) => g.ga === ga)?.dpt ?? object.dpt,
         value,
         hopCount: 6,
-        trace,
-      });
+      };
+      // The trace is worked out from what was read at sending when someone looks at it.
+      Object.defineProperty(row, "trace", { get: () => trace.get(), enumerable: true, configurable: true });
+      this.monitor.addRow(row);
       env.toast(status ? "Telegram statusu potwierdzony" : acknowledged ? "Telegram potwierdzony" : "Telegram bez potwierdzenia");
       env.afterTelegram();
       options.onDone?.();
@@ -221,7 +279,7 @@ export class TelegramEngine {
     if (instant) {
       for (const target of targets) deliver(target.id);
       finish();
-      return;
+      return true;
     }
     env.flood.start({
       senderId: sender.id,
@@ -231,6 +289,7 @@ export class TelegramEngine {
       arrive: deliver,
       done: finish,
     });
+    return true;
   }
 
   private groupName(ga: string): string {
@@ -262,12 +321,12 @@ export class TelegramEngine {
   }
 
   // One status telegram follows: from the first target with an addressed status object.
-  private statusFeedback(targets: readonly Device[], trace: TelegramTrace): void {
+  private statusFeedback(targets: readonly Device[], trace: LazyTrace): void {
     for (const target of targets) {
       if (behaviourOf(target.type).ownStatusReports) continue;
       const object = target.objects.find((o) => o.direction === "send" && isStatusObject(o) && o.gas.length > 0);
       if (!object) continue;
-      trace.status = { deviceId: target.id, ga: object.gas[0]! };
+      trace.setStatus({ deviceId: target.id, ga: object.gas[0]! });
       this.env.clock.setTimeout(() => {
         const value = behaviourOf(target.type).statusValue?.(target, object) ?? object.state;
         this.sendTelegram(target, object, object.gas[0]!, value, String(value));
@@ -277,14 +336,14 @@ export class TelegramEngine {
   }
 
   transmit(device: Device, object: GroupObject, value: number, label?: string, options?: TelegramOptions): boolean {
-    if (!this.env.isConnected(device.id) || !device.ia) {
-      this.env.toast(SENSOR_REFUSAL);
-      return false;
-    }
     const ga = object.gas[0];
-    if (!ga) return false;
-    this.sendTelegram(device, object, ga, value, label, options);
-    return true;
+    return this.send(device, object, ga ?? "", value, label, options ?? {}, () => {
+      if (!this.env.isConnected(device.id) || !device.ia) {
+        this.env.toast(SENSOR_REFUSAL);
+        return false;
+      }
+      return ga !== undefined;
+    });
   }
 
   objectReady(device: Device, key: string): GroupObject | undefined {

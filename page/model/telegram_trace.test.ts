@@ -3,9 +3,10 @@ import { describe, test } from "node:test";
 
 import { bus, device } from "../../tests/support/bus_fixture.ts";
 import { busFedIds, busLiveIds } from "./bus_live.ts";
+import type { Device } from "./device.ts";
 import type { Installation } from "./installation.ts";
 import { devicePowered, type PowerHooks } from "./supply.ts";
-import { traceTelegram, type DeviceOutcome } from "./telegram_trace.ts";
+import { traceFrom, traceSnapshot, traceTelegram, type DeviceOutcome } from "./telegram_trace.ts";
 
 // A push-button on backbone line 1.0, a line coupler 1.1.0 and line 1.1 with its own supply:
 // relay r behind the coupler carries 1/0/1, relay q beside the button carries nothing.
@@ -106,6 +107,37 @@ describe("the trace of a telegram", () => {
       assert.equal(outcomes.h?.kind, heater);
       // A telegram that reached an unfed device still travelled the wires to it.
       assert.equal(trace.wires.some((w) => w.split("|").includes("r")), relay === "received" || relay === "no-mains", trace.wires.join(" "));
+    });
+  }
+
+  // The monitor works a trace out when its row is looked at: from what was read at sending,
+  // so whatever changed on the board since leaves it as it was.
+  const later: Array<[string, (installation: Installation) => void]> = [
+    ["the coupler is set to block everything", (i) => (device(i, "c").params.filterModePtoS = "block")],
+    ["the line supply's wire is cut", (i) => (i.connections = i.connections.filter(([a, b]) => !(a === "pw2" && b === "r")))],
+    ["the relay loses its address", (i) => (device(i, "r").objects[0]!.gas = [])],
+    ["the relay's and the heater's 230 V cables go", (i) => (i.powerCables = i.powerCables.filter((c) => c.b.deviceId !== "r" && c.b.deviceId !== "h"))],
+    ["the device beside the button is removed and the relay readdressed", (i) => {
+      i.devices = i.devices.filter((d) => d.id !== "q");
+      i.connections = i.connections.filter(([a, b]) => a !== "q" && b !== "q");
+      device(i, "r").ia = "1.2.5";
+    }],
+  ];
+  for (const [name, change] of later) {
+    test(`a trace read later is the one of the moment it was sent: ${name}`, () => {
+      const installation = withMains(["pw", "pw2", "r", "h"], { filterModePtoS: "filter", filterGroups: "1/0/1" });
+      const mainsNow = () => {
+        const live = busLiveIds(installation, NO_SWITCHING);
+        const fed = busFedIds(installation, NO_SWITCHING);
+        const mains = { powered: (d: Device) => devicePowered(installation, d, NO_SWITCHING), busFed: (id: string) => fed.has(id) };
+        return [(id: string) => live.has(id), mains] as const;
+      };
+      const snapshot = traceSnapshot(installation, "a", "1/0/1", ...mainsNow());
+      const eager = traceTelegram(installation, "a", "1/0/1", ...mainsNow());
+      change(installation);
+      // The change matters to a trace worked out afresh.
+      assert.notDeepEqual(traceTelegram(installation, "a", "1/0/1", ...mainsNow()), eager);
+      assert.deepEqual(traceFrom(snapshot), eager);
     });
   }
 });

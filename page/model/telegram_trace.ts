@@ -8,7 +8,7 @@ import { filterModeOf, filterTableOf, normaliseGroupAddress, type CouplerDirecti
 import type { Device } from "./device.ts";
 import { wireKey, type Installation } from "./installation.ts";
 import { hasMainsInput } from "./ports.ts";
-import { nodeKey, routeTree, type BusNode } from "./topology.ts";
+import { nodeKey, routeTree, type BusNode, type RouteTree } from "./topology.ts";
 
 export type CouplerReason = "all" | "block" | "in-table" | "not-in-table";
 
@@ -67,11 +67,71 @@ export function traceTelegram(
   live: (id: string) => boolean,
   mains?: TraceMains,
 ): TelegramTrace {
+  return traceFrom(traceSnapshot(installation, senderId, ga, live, mains));
+}
+
+// One bus device as the trace needs it, read when the telegram was sent.
+interface SnapshotDevice {
+  id: string;
+  carries: boolean; // a receive object carries the address
+  live: boolean;
+  line: string | null; // its line, for a carrier that is not live
+  deadMains: boolean; // its own 230 V input is dead (asked only of carriers)
+  offForMains: boolean; // not live only for want of its own 230 V, if the wires lead there
+}
+
+// Everything a trace reads of the board, taken when the telegram is sent: the monitor asks
+// for the trace only when its row is looked at, and by then the wires, the supplies, the
+// addresses or the filters may have changed. What is cheap to read is read now; the way over
+// the wires (the route tree, kept with the bus graph and never changed) is worked out later.
+export interface TraceSnapshot {
+  senderId: string;
+  ga: string;
+  tree: RouteTree;
+  devices: SnapshotDevice[];
+  couplers: Map<string, { PtoS: CouplerStep; StoP: CouplerStep }>;
+}
+
+export function traceSnapshot(
+  installation: Installation,
+  senderId: string,
+  ga: string,
+  live: (id: string) => boolean,
+  mains?: TraceMains,
+  carries: (device: Device) => boolean = (device) => device.objects.some((o) => o.direction === "receive" && o.gas.includes(ga)),
+): TraceSnapshot {
+  const devices: SnapshotDevice[] = [];
+  const couplers = new Map<string, { PtoS: CouplerStep; StoP: CouplerStep }>();
+  for (const device of installation.devices) {
+    if (device.type === "coupler") {
+      couplers.set(device.id, { PtoS: couplerStep(device, "PtoS", ga), StoP: couplerStep(device, "StoP", ga) });
+      continue;
+    }
+    if (device.id === senderId || !onBus(device)) continue;
+    const carrier = carries(device);
+    const isLive = live(device.id);
+    // Asked only where it can matter: a walk over the cables for each device would be wasted.
+    const dead = () => mains !== undefined && hasMainsInput(device.type) && !mains.powered(device);
+    // Only its own 230 V keeps it off the bus: the line is powered, fed and (the tree tells
+    // later) leads there.
+    const offForMains = !isLive && needsOwnMains(device.type) && mains?.busFed(device.id) === true && dead();
+    devices.push({
+      id: device.id,
+      carries: carrier,
+      live: isLive,
+      line: carrier && !isLive ? lineKey(device.ia) : null,
+      deadMains: carrier && !offForMains && dead(),
+      offForMains,
+    });
+  }
+  return { senderId, ga, tree: routeTree(installation, senderId), devices, couplers };
+}
+
+export function traceFrom(snapshot: TraceSnapshot): TelegramTrace {
+  const { senderId, ga, tree } = snapshot;
   const trace: TelegramTrace = { senderId, ga, couplers: [], devices: [], wires: [] };
   const couplerSeen = new Set<string>();
   const wires = new Set<string>();
-  const tree = routeTree(installation, senderId);
-  const byId = new Map(installation.devices.map((d) => [d.id, d]));
   // The couplers crossed on the way to each node, worked out once per node: every device's
   // way shares its beginning with its neighbours'.
   const crossed = new Map<string, CouplerStep[]>();
@@ -82,8 +142,8 @@ export function traceTelegram(
     const from = tree.parent(node);
     steps = from ? crossingsTo(from) : [];
     if (from && from.deviceId === node.deviceId && from.side !== null && node.side !== null) {
-      const coupler = byId.get(node.deviceId);
-      if (coupler) steps = [...steps, couplerStep(coupler, from.side === "P" ? "PtoS" : "StoP", ga)];
+      const coupler = snapshot.couplers.get(node.deviceId);
+      if (coupler) steps = [...steps, from.side === "P" ? coupler.PtoS : coupler.StoP];
     }
     crossed.set(key, steps);
     return steps;
@@ -98,19 +158,14 @@ export function traceTelegram(
       node = from;
     }
   };
-  for (const device of installation.devices) {
-    if (device.id === senderId || !onBus(device)) continue;
-    const carries = device.objects.some((o) => o.direction === "receive" && o.gas.includes(ga));
+  for (const device of snapshot.devices) {
+    const { carries } = device;
     // The way any telegram could take (powered segments only); the couplers on it decide for
     // this address.
     const node = tree.nodeOf(device.id);
-    // Asked only where it can matter: a walk over the cables for each device would be wasted.
-    const deadMains = () => mains !== undefined && hasMainsInput(device.type) && !mains.powered(device);
-    const isLive = live(device.id);
-    // Only its own 230 V keeps it off the bus: the line is powered, fed and leads there.
-    const offForMains = !isLive && node !== null && needsOwnMains(device.type) && mains?.busFed(device.id) === true && deadMains();
-    if (!isLive && !offForMains) {
-      if (carries) trace.devices.push({ kind: "unpowered", deviceId: device.id, line: lineKey(device.ia) });
+    const offForMains = device.offForMains && node !== null;
+    if (!device.live && !offForMains) {
+      if (carries) trace.devices.push({ kind: "unpowered", deviceId: device.id, line: device.line });
       continue;
     }
     if (!node) {
@@ -122,7 +177,7 @@ export function traceTelegram(
       const key = `${step.couplerId}|${step.direction}`;
       if (couplerSeen.has(key)) continue;
       couplerSeen.add(key);
-      trace.couplers.push(step);
+      trace.couplers.push({ ...step });
     }
     const blocked = steps.find((step) => !step.passed);
     if (blocked) {
@@ -130,7 +185,7 @@ export function traceTelegram(
       continue;
     }
     addWiresTo(node);
-    const kind = !carries ? "no-object" : offForMains || deadMains() ? "no-mains" : "received";
+    const kind = !carries ? "no-object" : offForMains || device.deadMains ? "no-mains" : "received";
     trace.devices.push({ kind, deviceId: device.id });
   }
   trace.wires = [...wires];
