@@ -4,6 +4,7 @@
 import { EXAMPLES, type ExampleId } from "../devices/example_installation.ts";
 import { T } from "../services/i18n.ts";
 import { byId, esc } from "./dom.ts";
+import { installDropMenu } from "./drop_menu.ts";
 import { askBeforeReplacing } from "./app_dialogs.ts";
 import { loadExample } from "./editing.ts";
 import { isLessonExample, lessonMenuHtml, loadLessonExample } from "./lesson_open.ts";
@@ -29,17 +30,11 @@ function menuHtml(): string {
 export function installExampleChooser(): void {
   const button = byId("exampleMenuButton");
   const menu = byId("exampleMenu");
-  const setOpen = (open: boolean) => {
-    if (open) menu.innerHTML = menuHtml();
-    menu.hidden = !open;
-    button.setAttribute("aria-expanded", String(open));
-    if (open) menu.querySelector<HTMLElement>(".exampleEntry")?.focus();
-  };
+  const setOpen = installDropMenu(button, menu, { fill: () => (menu.innerHTML = menuHtml()), firstEntry: ".exampleEntry" });
   byId("loadExample").addEventListener("click", () => {
     setOpen(false);
     void offerExample();
   });
-  button.addEventListener("click", () => setOpen(Boolean(menu.hidden)));
   menu.addEventListener("click", (event) => {
     const lesson = (event.target as Element).closest<HTMLElement>("[data-lesson-example], [data-lesson-create]");
     if (lesson) {
@@ -52,14 +47,5 @@ export function installExampleChooser(): void {
     if (!entry) return;
     setOpen(false);
     void offerExample(entry.dataset.example as ExampleId);
-  });
-  document.addEventListener("keydown", (event) => {
-    if (event.key !== "Escape" || menu.hidden) return;
-    setOpen(false);
-    button.focus();
-  });
-  document.addEventListener("pointerdown", (event) => {
-    if (menu.hidden || (event.target instanceof Node && (menu.contains(event.target) || button.contains(event.target)))) return;
-    setOpen(false);
   });
 }

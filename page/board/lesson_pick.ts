@@ -9,6 +9,7 @@ import { installation, view } from "./context.ts";
 import { byId, deviceBoxOf, esc } from "./dom.ts";
 import { T } from "../services/i18n.ts";
 import { onDrawWires } from "./wire_layer.ts";
+import { screenDistanceTo } from "./path_distance.ts";
 
 const SVG_NS = "http://www.w3.org/2000/svg";
 // How far beside a drawn path a press still picks it, in screen pixels.
@@ -45,22 +46,11 @@ export function cancelPick(): void {
   current?.cancelled();
 }
 
-function distanceTo(path: SVGPathElement, at: Point): number {
-  const length = path.getTotalLength();
-  const samples = Math.max(12, Math.min(180, Math.ceil(length / 7)));
-  let best = Number.POSITIVE_INFINITY;
-  for (let i = 0; i <= samples; ++i) {
-    const p = path.getPointAtLength((length * i) / samples);
-    best = Math.min(best, Math.hypot(p.x - at.x, p.y - at.y) * view.zoom);
-  }
-  return best;
-}
-
 // The nearest drawn path of the selector within reach, by the number its data attribute holds.
 function nearestPath(selector: string, attribute: string, at: Point): number | null {
   let best: { distance: number; index: number } | null = null;
   for (const path of document.querySelectorAll<SVGPathElement>(selector)) {
-    const distance = distanceTo(path, at);
+    const distance = screenDistanceTo(path, at);
     if (distance <= REACH_PX && (!best || distance < best.distance)) best = { distance, index: Number(path.getAttribute(attribute)) };
   }
   return best?.index ?? null;

@@ -11,6 +11,7 @@ import { getLanguage, T } from "../services/i18n.ts";
 import { syncDiagnosticDevices } from "./host_link_board.ts";
 import { clock, editor, installation } from "./context.ts";
 import { decide } from "./dialog.ts";
+import { installDropMenu } from "./drop_menu.ts";
 import { byId, esc } from "./dom.ts";
 import { stopBoardWork } from "./editing.ts";
 import { askBeforeReplacing, setProjectKeeping } from "./app_dialogs.ts";
@@ -231,26 +232,12 @@ function installRecentProjects(): void {
   const button = document.getElementById("recentProjects");
   const menu = document.getElementById("recentMenu");
   if (!button || !menu || !hostKeepsData()) return;
-  const setOpen = (open: boolean) => {
-    menu.hidden = !open;
-    button.setAttribute("aria-expanded", String(open));
-    if (open) menu.querySelector<HTMLElement>("[data-recent]")?.focus();
-  };
-  button.addEventListener("click", () => setOpen(Boolean(menu.hidden)));
+  const setOpen = installDropMenu(button, menu, { firstEntry: "[data-recent]" });
   menu.addEventListener("click", (event) => {
     const entry = (event.target as Element).closest<HTMLElement>("[data-recent]");
     if (!entry) return;
     setOpen(false);
     void openRecentProject(Number(entry.dataset.recent));
-  });
-  document.addEventListener("keydown", (event) => {
-    if (event.key !== "Escape" || menu.hidden) return;
-    setOpen(false);
-    button.focus();
-  });
-  document.addEventListener("pointerdown", (event) => {
-    if (menu.hidden || (event.target instanceof Node && (menu.contains(event.target) || button.contains(event.target)))) return;
-    setOpen(false);
   });
   void refreshRecent();
 }

@@ -6,26 +6,16 @@ import { isDeadCable, isDeadWire } from "../../model/lesson_marks.ts";
 import type { Point } from "../../model/installation.ts";
 import { T } from "../../services/i18n.ts";
 import { toBoard } from "../board_view.ts";
-import { clock, editor, installation, view } from "../context.ts";
+import { clock, editor, installation } from "../context.ts";
 import { esc } from "../dom.ts";
+import { screenDistanceTo } from "../path_distance.ts";
 import { cableState } from "./cable_state.ts";
 
 const REACH_PX = 22;
 const CLOSE_ENOUGH_PX = 3;
 const INFO_MS = 4500;
 
-// Screen distance from the pointer to a drawn path, sampled evenly along it.
-function distanceTo(path: SVGPathElement, at: Point): number {
-  const length = path.getTotalLength();
-  const samples = Math.max(12, Math.min(180, Math.ceil(length / 7)));
-  let best = Number.POSITIVE_INFINITY;
-  for (let i = 0; i <= samples; ++i) {
-    const p = path.getPointAtLength((length * i) / samples);
-    best = Math.min(best, Math.hypot(p.x - at.x, p.y - at.y) * view.zoom);
-    if (best < CLOSE_ENOUGH_PX) break;
-  }
-  return best;
-}
+const distanceTo = (path: SVGPathElement, at: Point) => screenDistanceTo(path, at, CLOSE_ENOUGH_PX);
 
 let infoTimer: number | null = null;
 
