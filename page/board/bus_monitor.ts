@@ -576,15 +576,7 @@ function exportCsv(): void {
   const titles = columnTitles();
   const extra = [...view.columns];
   const header = [T("Czas"), T("Źródło"), T("Adres grupowy"), T("Rodzaj"), T("Opis"), "ACK", ...extra.map((c) => titles[c])];
-  const rows = view.shown.map((row) => [
-    row.time,
-    row.ia,
-    row.ga,
-    row.isStatus ? "Status" : "Write",
-    `${T(row.desc)}${T(" · wartość ")}${row.val}`,
-    row.ok ? "ACK" : "NACK",
-    ...extra.map((c) => extraCell(row, c)),
-  ]);
+  const rows = view.shown.map(rowCells);
   const blob = new Blob([csvText(header, rows)], { type: "text/csv;charset=utf-8" });
   const link = document.createElement("a");
   link.href = URL.createObjectURL(blob);
