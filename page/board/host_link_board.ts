@@ -7,7 +7,7 @@ import { projectRun } from "../model/project_run.ts";
 import { connectedIpInterface } from "../model/topology.ts";
 import type { BridgeTelegram } from "../devices/telegram_engine.ts";
 import { readBootGlobals } from "../services/boot_globals.ts";
-import { eventValue, HostLink, telegramBody } from "../services/host_link.ts";
+import { eventValue, HostLink, telegramBody, telegramBodyWithHops, type TelegramBody } from "../services/host_link.ts";
 import { T } from "../services/i18n.ts";
 import { clock, editor, installation } from "./context.ts";
 import { liveDeviceIds } from "./live_now.ts";
@@ -124,15 +124,30 @@ export function receiveBridgeEvent(event: Record<string, unknown>): void {
   telegramEngine().sendTelegram(ip, object, ga, value, label, { fromBridge: true, sourceIa: source });
 }
 
-// A telegram of the simulated bus, on its way to the KNX tools.
-function forwardTelegram(sender: Device, ga: string, value: number, dpt: string, service: "write" | "response"): void {
-  const body = telegramBody(installation, sender, ipInterface(), ga, value, dpt, service);
-  if (body) hostLink.forward(body);
+// Telegrams of the simulated bus on their way to the KNX tools, handed to the host link
+// together once the task that sent them is over: a burst of presses sends twenty in one task,
+// and the link's bookkeeping and first request need not lengthen it.
+const outgoing: TelegramBody[] = [];
+
+function enqueue(body: TelegramBody | null): void {
+  if (!body) return;
+  outgoing.push(body);
+  if (outgoing.length === 1) setTimeout(flushOutgoing, 0);
 }
 
+function flushOutgoing(): void {
+  for (const body of outgoing.splice(0)) hostLink.forward(body);
+}
+
+// A telegram of the simulated bus, on its way to the KNX tools.
+function forwardTelegram(sender: Device, ga: string, value: number, dpt: string, service: "write" | "response"): void {
+  enqueue(telegramBody(installation, sender, ipInterface(), ga, value, dpt, service));
+}
+
+// The engine read the way to the IP interface when it sent the telegram.
 export function bridgeForward(telegram: BridgeTelegram): void {
   const sender = installation.devices.find((d) => d.id === telegram.senderId);
-  if (sender) forwardTelegram(sender, telegram.ga, telegram.value, telegram.dpt, telegram.service);
+  if (sender) enqueue(telegramBodyWithHops(sender, telegram.ga, telegram.value, telegram.dpt, telegram.service, telegram.hopCount));
 }
 
 export function syncDiagnosticDevices(): Promise<void> {

@@ -5,7 +5,7 @@
 import { busFedIds, busLiveIds } from "../model/bus_live.ts";
 import { POWER_HOOKS } from "../devices/type_lookups.ts";
 import { mainsFingerprint } from "../model/power_flow.ts";
-import { busGraph, type BusGraph } from "../model/topology.ts";
+import { busGraph, withSteadyBus, type BusGraph } from "../model/topology.ts";
 import { installation } from "./context.ts";
 
 // While the board is drawn the model stands still (the drawing only reads it), so the
@@ -27,7 +27,7 @@ export function withSteadyMains<T>(work: () => T): T {
   held = mainsFingerprint(installation, POWER_HOOKS);
   heldGraph = busGraph(installation);
   try {
-    return work();
+    return withSteadyBus(installation, work);
   } finally {
     held = null;
     heldGraph = null;
@@ -46,6 +46,9 @@ function memo(compute: () => Set<string>): () => Set<string> {
     const graph = graphNow();
     const mains = mainsFingerprintNow();
     if (known?.graph !== graph || known.mains !== mains) known = { graph, mains, ids: compute() };
+    // An equal fingerprint taken afresh: keep the new text, so that the next look compares
+    // one reference instead of two long texts.
+    else known.mains = mains;
     return known.ids;
   };
 }

@@ -10,6 +10,7 @@ import { clock, editor, installation } from "./context.ts";
 import { refreshFace } from "./face_refresh.ts";
 import { liveDeviceIds, withSteadyMains } from "./live_now.ts";
 import { requestRender } from "./render.ts";
+import { onStageChanged } from "./stages.ts";
 import { boardFlood } from "./telegram_animation.ts";
 import { toast } from "./toast.ts";
 import { T } from "../services/i18n.ts";
@@ -79,8 +80,25 @@ function create(): TelegramEngine {
 }
 
 export function telegramEngine(): TelegramEngine {
-  engine ??= create();
+  if (!engine) {
+    engine = create();
+    onStageChanged(prepareWhenIdle);
+  }
   return engine;
+}
+
+// Entering the run stage, the engine works out in idle time what the first presses will ask,
+// a few senders per idle slice; leaving the stage ends it.
+function prepareWhenIdle(): void {
+  if (editor.step !== "run" || typeof window === "undefined" || typeof window.requestIdleCallback !== "function") return;
+  const steps = telegramEngine().preparation();
+  const slice = (deadline: IdleDeadline) => {
+    do {
+      if (steps.next().done) return;
+    } while (deadline.timeRemaining() > 2);
+    window.requestIdleCallback(slice, { timeout: 1000 });
+  };
+  window.requestIdleCallback(slice, { timeout: 1000 });
 }
 
 // The bus monitor's record of the board's telegrams.

@@ -149,9 +149,49 @@ function startLeg(flight: Flight, route: () => Point[], onEnd: () => void): void
   ensureFrames();
 }
 
+// The points along each drawn wire, kept per drawing of it (the path the wire layer wrote):
+// a burst of telegrams flies along the same wires again and again, and working the points out
+// measures both terminals. Filled while legs begin; the wire numbers by their ends are read
+// once per frame that begins legs.
+const wireCache = new Map<number, { drawn: string; first: string; points: Point[]; reversed: Point[] | null }>();
+let drawnWires: { byEnds: Map<string, number>; paths: Map<number, string> } | null = null;
+
+function readDrawnWires(): NonNullable<typeof drawnWires> {
+  const byEnds = new Map<string, number>();
+  installation.connections.forEach(([a, b], index) => {
+    if (!byEnds.has(`${a}|${b}`)) byEnds.set(`${a}|${b}`, index);
+    if (!byEnds.has(`${b}|${a}`)) byEnds.set(`${b}|${a}`, index);
+  });
+  const paths = new Map<number, string>();
+  for (const hit of document.getElementById("busWireGroup")?.children ?? []) {
+    const index = hit.getAttribute("data-wire");
+    const d = hit.getAttribute("d");
+    if (index !== null && d) paths.set(Number(index), d);
+  }
+  return { byEnds, paths };
+}
+
+function drawnWirePoints(a: string, b: string): Point[] {
+  drawnWires ??= readDrawnWires();
+  const index = drawnWires.byEnds.get(`${a}|${b}`);
+  const drawn = index === undefined ? undefined : drawnWires.paths.get(index);
+  if (index === undefined || drawn === undefined) return wirePoints(a, b);
+  const first = installation.connections[index]![0];
+  let known = wireCache.get(index);
+  if (!known || known.drawn !== drawn || known.first !== first) {
+    const points = wirePoints(first, installation.connections[index]![1]);
+    if (wireCache.size > 4000) wireCache.clear();
+    known = { drawn, first, points, reversed: null };
+    wireCache.set(index, known);
+  }
+  if (first === a) return known.points;
+  return (known.reversed ??= [...known.points].reverse());
+}
+
 // The legs asked for since the last frame get their paths, dots and labels. A leg without a
 // drawn path ends at once, and what it reaches may ask for further legs.
 function beginLegs(): void {
+  drawnWires = null;
   for (let round = 0; legRequests.length > 0 && round < 100; ++round) {
     const requests = legRequests.splice(0);
     const routes = requests.map((request) => (flights.has(request.flight) ? request.route() : []));
@@ -162,6 +202,7 @@ function beginLegs(): void {
       else drawnLeg(request, points);
     });
   }
+  drawnWires = null;
 }
 
 function drawnLeg({ flight, started, onEnd }: LegRequest, points: Point[]): void {
@@ -311,7 +352,7 @@ function reach(flight: Flight, node: BusNode): void {
     if (flight.reached.has(key) || !flight.graph.segmentOf(next)?.powered) continue;
     flight.reached.add(key);
     flight.pending += 1;
-    startLeg(flight, () => wirePoints(node.deviceId, next.deviceId), () => {
+    startLeg(flight, () => drawnWirePoints(node.deviceId, next.deviceId), () => {
       reach(flight, next);
       settle(flight);
     });

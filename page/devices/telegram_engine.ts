@@ -8,7 +8,7 @@ import type { StageId } from "../model/stages.ts";
 import { isValidIndividualAddress } from "../model/individual_address.ts";
 import { busFedIds } from "../model/bus_live.ts";
 import { traceFrom, traceSnapshot, type TelegramTrace, type TraceMains, type TraceSnapshot } from "../model/telegram_trace.ts";
-import { reachable, sameBus } from "../model/topology.ts";
+import { hopCount, reachable, sameBus } from "../model/topology.ts";
 import { MonitorLog, type MonitorRow } from "./monitor_log.ts";
 import { behaviourOf } from "./registry.ts";
 import type { Sim, TelegramMeta, TelegramOptions } from "./sim.ts";
@@ -64,6 +64,9 @@ export interface BridgeTelegram {
   value: number;
   dpt: string;
   senderId: string;
+  // The routing counter on arrival at the bus-live IP interface, read with the bus as the
+  // telegram was sent; null when it does not get there.
+  hopCount: number | null;
 }
 
 export function isStatusObject(object: GroupObject): boolean {
@@ -174,6 +177,26 @@ export class TelegramEngine {
     return this.env.steady ? this.env.steady(work) : work();
   }
 
+  // What the first telegrams of the run stage will ask, worked out ahead one sending device
+  // at a time (the board steps through it while idle): who hears each sending object and
+  // whether the IP interface does. Only reads; the ways over the bus are kept with the bus
+  // state, and the code that asks them is warm when a learner's first press comes.
+  *preparation(): Generator<void, void, void> {
+    for (const device of [...this.installation.devices]) {
+      if (this.env.step() !== "run") return;
+      const gas = new Set<string>();
+      for (const object of device.objects) if (object.direction === "send") for (const ga of object.gas) gas.add(ga);
+      if (gas.size === 0) continue;
+      this.steady(() => {
+        for (const ga of gas) {
+          this.whoHears(device, ga);
+          this.ipInterfaceFor(device, ga);
+        }
+      });
+      yield;
+    }
+  }
+
   sendTelegram(sender: Device, object: GroupObject, ga: string, value: number, label?: string, options: TelegramOptions = {}): void {
     this.send(sender, object, ga, value, label, options, () => true);
   }
@@ -196,7 +219,8 @@ export class TelegramEngine {
       if (env.step() !== "run") return "idle";
       if (!env.isConnected(sender.id) && !options.fromBridge && !options.forwarded) return "no-power";
       if (env.clock.paused) return "paused";
-      return { ...this.whoHears(sender, ga), ip: this.ipInterfaceFor(sender, ga) };
+      const ip = this.ipInterfaceFor(sender, ga);
+      return { ...this.whoHears(sender, ga), ip, hops: ip ? hopCount(this.installation, sender.id, ip.id, ga) : null };
     });
     if (read === "refused") return false;
     if (read === "idle") return true;
@@ -209,7 +233,7 @@ export class TelegramEngine {
       env.clock.setTimeout(() => this.sendTelegram(sender, object, ga, value, label, options), 0);
       return true;
     }
-    const { receivers, trace: snapshot, ip } = read;
+    const { receivers, trace: snapshot, ip, hops } = read;
     const text = label ?? String(value);
     const trace = new LazyTrace(snapshot);
     const targets: Device[] = [];
@@ -220,7 +244,7 @@ export class TelegramEngine {
     const source = options.sourceIa ?? (sender.ia || "—");
     if (!options.fromBridge && !options.forwarded && this.bridgeForward) {
       const dpt = this.installation.groups.find((g) => g.ga === ga)?.dpt ?? object.dpt;
-      this.bridgeForward({ service: options.response ? "response" : "write", source, ga, value, dpt, senderId: sender.id });
+      this.bridgeForward({ service: options.response ? "response" : "write", source, ga, value, dpt, senderId: sender.id, hopCount: hops });
     }
 
     const status = isStatusObject(object);

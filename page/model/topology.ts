@@ -146,21 +146,48 @@ function sameBusState(installation: Installation, known: BusState): boolean {
 interface Derived {
   state: BusState;
   graph: BusGraph;
+  byId: Map<string, Device>; // the devices as the state was taken (ids and types are part of it)
   validity: Map<string, boolean>; // coupler id → valid
   routes: Map<string, Map<string, BusNode | null>>; // "from|ga" → breadth-first parents
+  trees: Map<string, RouteTree>; // "from|ga" → the walk read as a tree
 }
 
 const ROUTE_MEMO_LIMIT = 2000;
+// The memo key of a walk that meets no coupler able to pass: every group address takes it.
+const ANY_GA = "\u0000any";
 
 // The graph of the installation's own wires, derived once per state of the bus: a burst of
 // telegrams, a render and the checklist all ask the same question many times over.
 const derived = new WeakMap<Installation, Derived>();
 
+// Work that only reads the installation takes the bus state once for all of it: comparing
+// the state looks at every device and wire, and a telegram asks a dozen questions.
+let steady: { installation: Installation; memo: Derived } | null = null;
+
+export function withSteadyBus<T>(installation: Installation, work: () => T): T {
+  if (steady?.installation === installation) return work();
+  const outer = steady;
+  steady = { installation, memo: derivedOf(installation) };
+  try {
+    return work();
+  } finally {
+    steady = outer;
+  }
+}
+
 function derivedOf(installation: Installation): Derived {
+  if (steady?.installation === installation) return steady.memo;
   let memo = derived.get(installation);
   if (!memo || !sameBusState(installation, memo.state)) {
     forgetGoneWires(installation);
-    memo = { state: busState(installation), graph: buildBusGraph(installation, installation), validity: new Map(), routes: new Map() };
+    memo = {
+      state: busState(installation),
+      graph: buildBusGraph(installation, installation),
+      byId: new Map(installation.devices.map((d) => [d.id, d])),
+      validity: new Map(),
+      routes: new Map(),
+      trees: new Map(),
+    };
     derived.set(installation, memo);
   }
   return memo;
@@ -261,9 +288,9 @@ function couplerValidIn(installation: Installation, couplerId: string, g: BusGra
 // list order, through couplers that are valid and let ga pass in that direction. Without ga,
 // the path any telegram could take. Unpowered segments are never crossed.
 export function route(installation: Installation, a: string, b: string, ga?: string): BusNode[] | null {
-  // Two lookups need no map of every device: a telegram's trace asks for a route to each.
-  const deviceA = installation.devices.find((d) => d.id === a);
-  const deviceB = a === b ? deviceA : installation.devices.find((d) => d.id === b);
+  const memo = derivedOf(installation);
+  const deviceA = memo.byId.get(a);
+  const deviceB = memo.byId.get(b);
   if (!deviceA || !deviceB) return null;
   const start = defaultNode(deviceA, a);
   const end = defaultNode(deviceB, b);
@@ -272,8 +299,8 @@ export function route(installation: Installation, a: string, b: string, ga?: str
   const parents = walkFrom(installation, start, ga);
   if (!parents.has(endKey)) return null;
   const path: BusNode[] = [];
-  for (let back: BusNode | null = end; back; back = parents.get(nodeKey(back)) ?? null) path.unshift(back);
-  return path;
+  for (let back: BusNode | null = end; back; back = parents.get(nodeKey(back)) ?? null) path.push(back);
+  return path.reverse();
 }
 
 // The walk from one device to every other, as a tree: where each device sits on the bus
@@ -285,12 +312,18 @@ export interface RouteTree {
   parent(node: BusNode): BusNode | null;
 }
 
+const NO_TREE: RouteTree = { nodeOf: () => null, parent: () => null };
+
 export function routeTree(installation: Installation, a: string, ga?: string): RouteTree {
-  const deviceA = installation.devices.find((d) => d.id === a);
-  if (!deviceA) return { nodeOf: () => null, parent: () => null };
+  const memo = derivedOf(installation);
+  const deviceA = memo.byId.get(a);
+  if (!deviceA) return NO_TREE;
+  const treeKey = `${a}|${ga ?? ""}`;
+  const known = memo.trees.get(treeKey);
+  if (known) return known;
   const parents = walkFrom(installation, defaultNode(deviceA, a), ga);
-  const byId = new Map(installation.devices.map((d) => [d.id, d]));
-  return {
+  const byId = memo.byId;
+  const tree: RouteTree = {
     nodeOf(deviceId) {
       const device = byId.get(deviceId);
       if (!device) return null;
@@ -299,25 +332,32 @@ export function routeTree(installation: Installation, a: string, ga?: string): R
     },
     parent: (node) => parents.get(nodeKey(node)) ?? null,
   };
+  if (memo.trees.size >= ROUTE_MEMO_LIMIT) memo.trees.clear();
+  memo.trees.set(treeKey, tree);
+  return tree;
 }
 
 // The breadth-first walk from one node for one group address, kept with the graph: every
 // node it reaches with the node it was reached from (null for the start). The first arrival
-// decides, as in a walk that stops at its goal, so a path read from here is the same.
+// decides, as in a walk that stops at its goal, so a path read from here is the same. A walk
+// that meets no valid coupler is the same for every group address and is kept once for all.
 function walkFrom(installation: Installation, start: BusNode, ga: string | undefined): Map<string, BusNode | null> {
   const memo = derivedOf(installation);
-  const memoKey = `${nodeKey(start)}|${ga ?? ""}`;
-  const known = memo.routes.get(memoKey);
+  const startKey = nodeKey(start);
+  const memoKey = `${startKey}|${ga ?? ""}`;
+  const known = memo.routes.get(memoKey) ?? memo.routes.get(`${startKey}|${ANY_GA}`);
   if (known) return known;
-  const byId = new Map(installation.devices.map((d) => [d.id, d]));
+  const byId = memo.byId;
   const graph = memo.graph;
-  const parent = new Map<string, BusNode | null>([[nodeKey(start), null]]);
+  const parent = new Map<string, BusNode | null>([[startKey, null]]);
   const queue: BusNode[] = [start];
+  let metCoupler = false;
   for (let i = 0; i < queue.length; i++) {
     const node = queue[i]!;
     if (!graph.segmentOf(node)?.powered) continue;
     const steps = graph.neighbours(node).map((n) => n.node);
     if (node.side !== null && validInMemo(installation, memo, node.deviceId)) {
+      metCoupler = true;
       const direction = node.side === "P" ? "PtoS" : "StoP";
       if (couplerPasses(byId.get(node.deviceId)!, direction, ga)) {
         steps.push({ deviceId: node.deviceId, side: node.side === "P" ? "S" : "P" });
@@ -331,12 +371,18 @@ function walkFrom(installation: Installation, start: BusNode, ga: string | undef
     }
   }
   if (memo.routes.size >= ROUTE_MEMO_LIMIT) memo.routes.clear();
-  memo.routes.set(memoKey, parent);
+  memo.routes.set(metCoupler ? memoKey : `${startKey}|${ANY_GA}`, parent);
   return parent;
 }
 
 export function reachable(installation: Installation, a: string, b: string, ga?: string): boolean {
-  return route(installation, a, b, ga) !== null;
+  const memo = derivedOf(installation);
+  const deviceA = memo.byId.get(a);
+  const deviceB = memo.byId.get(b);
+  if (!deviceA || !deviceB) return false;
+  const start = defaultNode(deviceA, a);
+  const endKey = nodeKey(defaultNode(deviceB, b));
+  return nodeKey(start) === endKey || walkFrom(installation, start, ga).has(endKey);
 }
 
 export function sameBus(installation: Installation, a: string, b: string): boolean {

@@ -89,8 +89,20 @@ export function telegramBody(
 ): TelegramBody | null {
   if (!ip) return null;
   if (!reachable(installation, sender.id, ip.id, ga)) return null;
-  const hops = hopCount(installation, sender.id, ip.id, ga);
-  if (hops < 0) return null;
+  return telegramBodyWithHops(sender, ga, value, dpt, service, hopCount(installation, sender.id, ip.id, ga));
+}
+
+// The same, for a telegram whose routing counter on arrival at the IP interface is known
+// (null: it does not get there).
+export function telegramBodyWithHops(
+  sender: Device,
+  ga: string,
+  value: number,
+  dpt: string,
+  service: "write" | "response",
+  hops: number | null,
+): TelegramBody | null {
+  if (hops === null || hops < 0) return null;
   return { source: isValidIndividualAddress(sender.ia) ? sender.ia : "1.1.250", ga, value, dpt, service, hopCount: hops };
 }
 

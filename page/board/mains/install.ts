@@ -88,14 +88,21 @@ export function installMains(): void {
   });
   onEmptyBoardPress(inspectWires);
   // A telegram may switch a relay that feeds another actuator: that one follows its mains.
+  // Telegrams landing together (twenty presses, a scene) are followed once, in the next frame.
+  let followPending = false;
   onTelegramDone(() => {
-    if (actuatorsFollowMains()) {
-      requestRender();
-      return;
-    }
-    repaintBlindMotors();
-    refreshPowerFlow();
-    refreshBadges();
+    if (followPending) return;
+    followPending = true;
+    requestAnimationFrame(() => {
+      followPending = false;
+      if (actuatorsFollowMains()) {
+        requestRender();
+        return;
+      }
+      repaintBlindMotors();
+      refreshPowerFlow();
+      refreshBadges();
+    });
   });
   onStageLeave(() => {
     cableState.inspected = null;
