@@ -3,6 +3,8 @@
 // out again.
 // Run with `make bench` (inside a private network namespace).
 //   target: median switch < 150 ms
+import { loadavg } from "node:os";
+
 import { openBoard } from "../tests/support/board_session.ts";
 
 const DEVICES = 200;
@@ -54,6 +56,12 @@ try {
   console.log(`language switch on a board of ${count} devices (${texts} text nodes):`);
   console.log(`  of which translating the document nodes: median ${median(walks).toFixed(1)} ms; whole switch before layout: median ${median(whole).toFixed(1)} ms`);
   console.log(`  median ${median(times).toFixed(1)} ms, worst ${worst(times).toFixed(1)} ms over ${times.length} switches (target: median < 150 ms)`);
+  // Switches to or from Chinese change the page's text shaping and lay out every text again;
+  // those between languages written in Latin letters lay out only the texts they changed.
+  const chinese = times.filter((_, i) => [i, i + LANGUAGES.length - 1].some((at) => LANGUAGES[at % LANGUAGES.length] === "zh"));
+  const latin = times.filter((_, i) => ![i, i + LANGUAGES.length - 1].some((at) => LANGUAGES[at % LANGUAGES.length] === "zh"));
+  console.log(`  between Latin-letter languages: median ${median(latin).toFixed(1)} ms; to or from Chinese: median ${median(chinese).toFixed(1)} ms`);
+  console.log(`  load average ${loadavg().map((value) => value.toFixed(2)).join(" ")} (a shared machine reads slower)`);
 } finally {
   await board.close();
 }

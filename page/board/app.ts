@@ -37,9 +37,10 @@ import { PALETTE_DRAG_TYPE, renderPalette, toggleGroup } from "./palette.ts";
 import { installPointerTools } from "./pointer_tools.ts";
 import { installLabelResize } from "./label_resize.ts";
 import { installLessonPanel } from "./lesson_panel.ts";
+import { morphContent } from "./morph.ts";
 import { installProjectFiles, replaceProject } from "./project_files.ts";
 import { readBootGlobals } from "../services/boot_globals.ts";
-import { onLanguageChange } from "../services/localization.ts";
+import { beforeLanguageChange, onLanguageChange } from "../services/localization.ts";
 import { installPushButtonControls } from "./push_button_controls.ts";
 import { installClimateControls } from "./climate_controls.ts";
 import { installSensorControls } from "./sensor_controls.ts";
@@ -118,6 +119,13 @@ function installHeader(): void {
     editor.expandAll = (event.target as HTMLInputElement).checked;
     requestRender();
   });
+}
+
+// The stage buttons take their new labels in place: a button that has the keyboard focus
+// keeps it. Their marks (active, done) are set again at once.
+function relabelStageNav(): void {
+  morphContent(byId("stageNav"), stageNavHtml());
+  refreshStageNav();
 }
 
 export function startBoard(): void {
@@ -202,12 +210,18 @@ export function startBoard(): void {
 
   // A new language redraws what the board builds itself; the boxes were translated in place
   // (their markup is Polish in every language), the render only brings in those that changed.
+  // The monitor's scroll position is read before the switch writes the page (an empty record
+  // has nothing to scroll, and the picker's new value would already cost a layout).
+  let monitorScroll = 0;
+  beforeLanguageChange(() => {
+    monitorScroll = boardMonitor().logs.length > 0 ? byId("monitorRows").scrollTop : 0;
+  });
   onLanguageChange(() => {
     byId("emptyHint").innerHTML = emptyHintHtml();
     renderPalette();
-    byId("stageNav").innerHTML = stageNavHtml();
+    relabelStageNav();
     showStageTexts();
-    renderMonitor();
+    renderMonitor(monitorScroll);
     renderNow();
   });
   installTopologyChecklist();

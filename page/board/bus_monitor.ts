@@ -291,11 +291,11 @@ function setText(id: string, text: string): void {
   if (element.textContent !== text) element.textContent = text;
 }
 
-export function renderMonitor(): void {
+// The list's scroll position is read before anything is written, so it costs no layout; a
+// caller that has written the page already (a language switch) passes what it read before.
+export function renderMonitor(scrollTop = byId("monitorRows").scrollTop): void {
   const monitorLog = boardMonitor();
-  // The list's scroll position is read before anything is written, so it costs no layout.
   const listElement = byId("monitorRows");
-  const scrollTop = listElement.scrollTop;
   setText("telegramCount", String(monitorLog.logs.length));
   setText("errorCount", String(monitorLog.errors));
   relabel();

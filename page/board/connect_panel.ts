@@ -59,10 +59,15 @@ function showState(): void {
   }
 }
 
-function versionLabels(): void {
+// The version labels are fixed parts of the page (the header, the welcome and the about
+// dialogs): found once, not looked for in the whole document at every tick and switch.
+let labels: HTMLElement[] | null = null;
+
+function versionLabels(again = false): void {
   const boot = readBootGlobals();
-  for (const label of document.querySelectorAll<HTMLElement>(".welcomeVersion, .appVersion")) {
-    if (label.dataset.version === boot.version) continue;
+  labels ??= [...document.querySelectorAll<HTMLElement>(".welcomeVersion, .appVersion")];
+  for (const label of labels) {
+    if (!again && label.dataset.version === boot.version) continue;
     label.dataset.version = boot.version;
     label.innerHTML = `${esc(T("Wersja"))} ${esc(boot.version)} <small>(baza 1.34.29)</small>`;
   }
@@ -95,8 +100,7 @@ export function installConnectPanel(): void {
   versionLabels();
   clock().setInterval(versionLabels, 800);
   onLanguageChange(() => {
-    for (const label of document.querySelectorAll<HTMLElement>(".welcomeVersion, .appVersion")) delete label.dataset.version;
-    versionLabels();
+    versionLabels(true);
     showState();
   });
 }

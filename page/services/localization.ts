@@ -192,6 +192,14 @@ export function onLanguageChange(refresh: () => void): void {
   refreshers.push(refresh);
 }
 
+// A module whose redraw needs something of the layout (a scroll position) reads it here, before
+// the switch writes anything: read in its redraw, after the document was rewritten, it would lay
+// out the whole page in the middle of the switch and once more when the page is shown.
+const measurers: (() => void)[] = [];
+export function beforeLanguageChange(measure: () => void): void {
+  measurers.push(measure);
+}
+
 let observer: MutationObserver | null = null;
 let observing = false;
 
@@ -234,20 +242,49 @@ function storedLanguage(): Language {
   }
 }
 
+// The browser shapes and lays out text by its locale, which follows the lang attribute: a new
+// lang alone would make it shape every text of the page again, though the languages written in
+// Latin letters share their letters and fonts. These keep one rendering locale (the page's own),
+// so a switch between them lays out only the texts it changed; Chinese has its own, which
+// chooses the Han glyph forms. The lang attribute still names the language shown (speech,
+// spelling). A browser without the property renders by the lang attribute.
+function keepRenderingLocale(language: Language): void {
+  const locale = language === "zh" ? '"zh-CN"' : '"pl"';
+  const style = document.documentElement.style;
+  if (style.getPropertyValue("-webkit-locale") !== locale) style.setProperty("-webkit-locale", locale);
+}
+
+// The host is told the language after the switch, not in it (a request costs the page a few
+// milliseconds to start), and only the last of several quick switches.
+let hostTimer: number | null = null;
+function rememberAtHost(language: Language): void {
+  if (hostTimer !== null) window.clearTimeout(hostTimer);
+  hostTimer = window.setTimeout(() => {
+    hostTimer = null;
+    void storeHostSetting("language", language);
+  }, 0);
+}
+
+let shownOnce = false;
+
 // Switches the whole page to the language; an unknown code counts as Polish.
 export function applyLanguage(code: string): void {
   const language: Language = code !== "pl" && Object.prototype.hasOwnProperty.call(I18N_LANG_INDEX, code) ? (code as Language) : "pl";
   // Whatever the modules wrote since the last switch, they wrote in the language of then.
   const previous = getLanguage();
+  performance.mark("knx-language-start");
+  // At the start nothing is laid out or scrolled yet, and nothing is measured.
+  if (shownOnce) for (const measure of measurers) measure();
+  shownOnce = true;
   setLanguage(language);
   try {
     localStorage.setItem(STORAGE_KEY, language);
   } catch {
     // storage refused (private window): the choice lasts for this page only
   }
-  void storeHostSetting("language", language);
+  rememberAtHost(language);
   document.documentElement.lang = language === "zh" ? "zh-CN" : language;
-  performance.mark("knx-language-start");
+  keepRenderingLocale(language);
   stopObserving();
   try {
     translateWith(document.body, { language, writtenIn: previous });

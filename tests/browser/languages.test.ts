@@ -11,6 +11,7 @@ import type { Page } from "playwright-core";
 import { I18N_ENTRIES, I18N_LANG_INDEX } from "../../page/services/i18n.ts";
 import { boardSession, waitForToast } from "../support/board_session.ts";
 import { root } from "../support/host.ts";
+import { openInstantProject } from "../support/run_stage.ts";
 
 let page: Page;
 boardSession({ width: 1920, height: 1080 }, (session) => {
@@ -89,6 +90,54 @@ describe("switching the language", () => {
     await choose("pl");
     assert.deepEqual(await pageTexts(), polish);
     assert.equal(await page.evaluate(() => document.documentElement.lang), "pl");
+  });
+
+  test("the stage button with the keyboard focus keeps it and its marks; Chinese text is shaped as Chinese", async () => {
+    await page.click('[data-stage="bus"]');
+    await page.focus('[data-stage="bus"]');
+    const shaping = () => page.evaluate(() => getComputedStyle(document.querySelector("#stageNav .stageLabel")!).getPropertyValue("-webkit-locale"));
+    for (const language of [...TARGETS, "pl"] as const) {
+      // Switched from the page itself, so the picker does not take the focus.
+      await page.evaluate((language) => {
+        const select = document.getElementById("languageSelect") as HTMLSelectElement;
+        select.value = language;
+        select.dispatchEvent(new Event("change", { bubbles: true }));
+      }, language);
+      const focused = await page.evaluate(() => {
+        const element = document.activeElement as HTMLElement;
+        return { stage: element.dataset.stage, active: element.classList.contains("active"), label: element.querySelector(".stageLabel")?.textContent };
+      });
+      assert.deepEqual(focused, { stage: "bus", active: true, label: language === "pl" ? "Magistrala" : tr("Magistrala", language) }, language);
+      if (language === "zh") assert.equal(await shaping(), '"zh-CN"');
+    }
+  });
+
+  test("a scrolled group monitor keeps its place and shows the rows in view in the new language", async () => {
+    await openInstantProject(page);
+    await page.click('[data-stage="run"]');
+    await page.waitForSelector("#monitorSendWrite:not([disabled])");
+    await page.selectOption("#monitorSendGa", "1/0/1");
+    await page.fill("#monitorSendValue", "1");
+    await page.evaluate(() => {
+      for (let i = 0; i < 300; i++) document.getElementById("monitorSendWrite")!.click();
+    });
+    await page.waitForFunction(() => Number(document.getElementById("telegramCount")!.textContent) >= 300);
+    await page.evaluate(() => {
+      document.getElementById("monitorRows")!.scrollTop = 3000;
+    });
+    await page.waitForFunction(() => document.querySelector('#monitorRows .monitorRow[data-seq="150"]') !== null);
+    await choose("en");
+    const shown = await page.evaluate(() => {
+      const list = document.getElementById("monitorRows")!;
+      const view = list.getBoundingClientRect();
+      const inView = [...list.querySelectorAll<HTMLElement>(".monitorRow")].filter((row) => {
+        const box = row.getBoundingClientRect();
+        return box.bottom > view.top && box.top < view.bottom;
+      });
+      return { scrollTop: list.scrollTop, rows: inView.length, english: inView.every((row) => row.querySelector(".mDesc")!.textContent!.includes(" · value ")) };
+    });
+    assert.equal(shown.scrollTop, 3000);
+    assert.ok(shown.rows > 0 && shown.english, `${shown.rows} rows in view, in English: ${shown.english}`);
   });
 
   test("boxes drawn while another language is shown read in Polish afterwards exactly as drawn in Polish", async () => {
