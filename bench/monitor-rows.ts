@@ -22,13 +22,22 @@ try {
   await page.waitForSelector("#monitorSendWrite:not([disabled])");
   await page.selectOption("#monitorSendGa", "1/0/1");
   await page.fill("#monitorSendValue", "1");
+  // The host link sends every telegram on to the host, one request at a time, from a queue
+  // that holds the last 2,000: the frames are measured once it has run dry, or its requests
+  // would fill them.
+  let lastForward = Date.now();
+  const forwarded = (request: { url(): string }) => {
+    if (new URL(request.url()).pathname === "/telegram") lastForward = Date.now();
+  };
+  page.on("request", forwarded);
   await page.evaluate(`(() => {
     const button = document.getElementById("monitorSendWrite");
     for (let i = 0; i < ${ROWS}; i++) button.click();
   })()`);
   await page.waitForFunction(`Number(document.getElementById("telegramCount").textContent) >= ${ROWS}`);
-  // Status telegrams that follow the writes settle first.
-  await page.waitForTimeout(1000);
+  // Status telegrams that follow the writes settle first, and the forwarding ends.
+  while (Date.now() - lastForward < 1000) await new Promise((resolve) => setTimeout(resolve, 100));
+  page.off("request", forwarded);
 
   // Given as text: the page runs it as written (no helpers of the TypeScript loader).
   const measure = (kind: "idle" | "append" | "scroll") =>

@@ -107,19 +107,26 @@ function shownRows(): MonitorRow[] {
 // recycled row nodes. Rows are all ROW_HEIGHT tall, so where each row sits is known without
 // asking the layout. The window hangs from the sizer's bottom edge and each row is placed by
 // its distance from that edge, which new rows at the top do not change: a new row moves only
-// the window (on the compositor) and is the one row painted. A scroll inside the drawn rows
+// the window and is the one row written. A scroll inside the drawn rows
 // draws nothing; past them only the rows that came into the window are written, the nodes of
 // those that left are taken for them, and a jump far away writes the rows in view at once and
-// the rest of the window in the frames after.
+// the rest of the window in the frames after. Of the drawn rows only those near the view take
+// part in the layout.
 
-// Drawn besides the rows in view: a few above, a couple of screens below. At the top, where
-// new rows arrive, more below: a burst of telegrams from a tool then only puts rows in front.
+// Drawn besides the rows in view: a few above, about a screen below. At the top, where new
+// rows arrive, more below: a burst of telegrams from a tool then only puts rows in front.
 const ABOVE = 10;
-const BELOW = 40;
+const BELOW = 20;
 const TOP_BELOW = 200;
-// Rows written in one go at most; the rest of a window follows, GROW rows at each end a frame.
-const WRITE_NOW = 60;
-const GROW = 30;
+// Of the drawn rows only those near the view are laid out and painted; the others wait out of
+// the layout. A new row moves the whole window, and the browser records every row laid out in
+// it again: a window of 200 rows laid out would cost every telegram a frame of its own.
+const SHOWN_ABOVE = 5;
+const SHOWN_BELOW = 10;
+// Rows written in one go at most; the rest of a window follows, GROW rows at each end a frame
+// (few: the frames that grow it are frames of a scroll too).
+const WRITE_NOW = 30;
+const GROW = 10;
 
 const list = {
   nodes: [] as HTMLElement[], // the drawn rows, top to bottom
@@ -129,6 +136,8 @@ const list = {
   columns: "", // the extra columns the nodes have cells for
   free: [] as HTMLElement[], // nodes taken off the list, for the next rows drawn
   growQueued: false,
+  shownFrom: 0, // the rows laid out: `view.shown` indices shownFrom..shownTo
+  shownTo: 0,
 };
 // The distance from the window's edge each node was last given.
 const placed = new WeakMap<HTMLElement, number>();
@@ -157,7 +166,8 @@ function newRowNode(): HTMLElement {
 function fillRow(node: HTMLElement, row: MonitorRow): void {
   const className = rowClass(row);
   if (node.className !== className) node.className = className;
-  node.dataset.seq = row.seq === undefined ? "" : String(row.seq);
+  const seq = row.seq === undefined ? "" : String(row.seq);
+  if (node.dataset.seq !== seq) node.dataset.seq = seq;
   const texts = rowCells(row);
   const cells = node.children;
   for (let i = 0; i < texts.length; i++) {
@@ -239,6 +249,24 @@ function placeWindow(first: number, end: number, carried: number | null, scrollT
     sizer.style.height = height;
     holder.style.transform = `translateY(${height})`;
   }
+  showNearView(scrollTop);
+}
+
+// Lays out the drawn rows near the view at `scrollTop` and takes the rest out of the layout. A
+// scroll (`keep`) changes nothing while the rows in view and a few more are laid out.
+function showNearView(scrollTop: number, keep = false): void {
+  const top = Math.floor(scrollTop / ROW_HEIGHT);
+  const inView = Math.ceil(list.height / ROW_HEIGHT) + 1;
+  if (keep && Math.max(0, top - 2) >= list.shownFrom && Math.min(view.shown.length, top + inView + 2) <= list.shownTo) return;
+  const from = top - SHOWN_ABOVE;
+  const to = top + inView + SHOWN_BELOW;
+  list.shownFrom = Math.max(0, from);
+  list.shownTo = to;
+  list.nodes.forEach((node, i) => {
+    const index = list.first + i;
+    const away = index < from || index >= to;
+    if (node.hidden !== away) node.hidden = away;
+  });
 }
 
 // The window grows toward the rows a scroll there would draw, a few rows a frame.
@@ -281,7 +309,10 @@ function scrolled(): void {
   const inView = Math.ceil(list.height / ROW_HEIGHT) + 1;
   const needFirst = Math.max(0, top - 5);
   const needEnd = Math.min(view.shown.length, top + inView + 5);
-  if (needFirst >= list.first && needEnd <= list.first + list.nodes.length) return;
+  if (needFirst >= list.first && needEnd <= list.first + list.nodes.length) {
+    showNearView(scrollTop, true);
+    return;
+  }
   const { first, end } = windowAt(scrollTop, view.shown.length);
   placeWindow(first, end, list.first, scrollTop);
 }

@@ -4,7 +4,7 @@
 // has gone, but never so long that it describes something long past ("Dodano: …" through a
 // whole wiring session); a change of stage clears it at once.
 import { clock } from "./context.ts";
-import { byId } from "./dom.ts";
+import { byId, setText } from "./dom.ts";
 import { flushRender } from "./render.ts";
 import { T } from "../services/i18n.ts";
 
@@ -19,9 +19,11 @@ export function toast(text: string): void {
   flushRender();
   const shown = T(text);
   const element = byId("toast");
-  element.textContent = shown;
-  element.classList.add("visible");
-  byId("statusMessage").textContent = shown;
+  // Every telegram reports itself, mostly with the notice already shown: an unchanged text is
+  // left alone, so the page is not laid out and painted again for it.
+  setText(element, shown);
+  if (!element.classList.contains("visible")) element.classList.add("visible");
+  setText(byId("statusMessage"), shown);
   clock().clearTimer(statusTimer);
   statusTimer = clock().setTimeout(clearStatusMessage, STATUS_KEPT_MS);
   clock().clearTimer(hideTimer);
@@ -34,5 +36,5 @@ export function toast(text: string): void {
 export function clearStatusMessage(): void {
   clock().clearTimer(statusTimer);
   statusTimer = null;
-  byId("statusMessage").textContent = "";
+  setText(byId("statusMessage"), "");
 }

@@ -27,8 +27,8 @@ const SPARK_PATTERN = 40.1;
 
 // Inline styles of the three overlays. The dashes do not run on CSS animations of their own:
 // every live cable moves by its own speed (`--flow`, pattern lengths per second) times one
-// shared time (`--flowTime` on the wire layer, set by `advanceCurrentFlow`), so all cables step
-// together and the wire layer is drawn again once per step, not once per cable. The time is
+// shared time (`--flowTime` on the cables' group, set by `advanceCurrentFlow`), so all cables
+// step together and the cables are drawn again once per step, not once per cable. The time is
 // the simulation clock's, so a redraw in the middle of a cycle keeps the dashes where they
 // were and a frozen simulation holds them.
 export function overlayStyles(figures: CurrentFigures | null, _nowMs?: number): { glow: string; current: string; spark: string } {
@@ -45,8 +45,13 @@ export function overlayStyles(figures: CurrentFigures | null, _nowMs?: number): 
 // board full of loads is not drawn again every frame.
 export const CURRENT_STEP_MS = 80;
 
-// Moves every live cable's dashes to the clock's time.
+// Moves every live cable's dashes to the clock's time. The time goes on the cables' own group:
+// set on the whole wire layer it sent every bus wire through style again at each step. A step
+// with no live cable on the board, or with the page out of sight, changes nothing visible
+// and is left out.
 export function advanceCurrentFlow(wireLayer: Element, nowMs: number): void {
-  if (!animating()) return;
-  (wireLayer as HTMLElement | SVGElement).style.setProperty("--flowTime", String(fmt(nowMs / 1000)));
+  if (!animating() || document.hidden) return;
+  const cables = wireLayer.querySelector<SVGElement>("#cableGroup");
+  if (!cables?.querySelector(".cableCurrent.live, .cableSpark.live")) return;
+  cables.style.setProperty("--flowTime", String(fmt(nowMs / 1000)));
 }
