@@ -11,7 +11,7 @@ import { refreshFace } from "./face_refresh.ts";
 import { liveDeviceIds, withSteadyMains } from "./live_now.ts";
 import { requestRender } from "./render.ts";
 import { onStageChanged } from "./stages.ts";
-import { boardFlood } from "./telegram_animation.ts";
+import { boardFlood, wirePointWarming } from "./telegram_animation.ts";
 import { toast } from "./toast.ts";
 import { T } from "../services/i18n.ts";
 
@@ -91,7 +91,10 @@ export function telegramEngine(): TelegramEngine {
 // a few senders per idle slice; leaving the stage ends it.
 function prepareWhenIdle(): void {
   if (editor.step !== "run" || typeof window === "undefined" || typeof window.requestIdleCallback !== "function") return;
-  const steps = telegramEngine().preparation();
+  const steps = (function* () {
+    yield* telegramEngine().preparation();
+    yield* wirePointWarming();
+  })();
   const slice = (deadline: IdleDeadline) => {
     do {
       if (steps.next().done) return;

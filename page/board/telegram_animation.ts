@@ -188,6 +188,22 @@ function drawnWirePoints(a: string, b: string): Point[] {
   return (known.reversed ??= [...known.points].reverse());
 }
 
+// The points of every drawn wire, worked out ahead one wire per step (entering run, in idle
+// time), so that the first burst of telegrams finds them ready. A wire drawn again since is
+// simply worked out afresh when a leg needs it.
+export function* wirePointWarming(): Generator<void, void, void> {
+  const drawn = readDrawnWires();
+  for (const [index, d] of drawn.paths) {
+    const wire = installation.connections[index];
+    if (!wire) continue;
+    const known = wireCache.get(index);
+    if (known && known.drawn === d && known.first === wire[0]) continue;
+    if (wireCache.size > 4000) wireCache.clear();
+    wireCache.set(index, { drawn: d, first: wire[0], points: wirePoints(wire[0], wire[1]), reversed: null });
+    yield;
+  }
+}
+
 // The legs asked for since the last frame get their paths, dots and labels. A leg without a
 // drawn path ends at once, and what it reaches may ask for further legs.
 function beginLegs(): void {
