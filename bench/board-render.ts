@@ -3,6 +3,7 @@
 // Run with `make bench` (inside a private network namespace).
 //   targets: render median < 40 ms; drag move < 8 ms
 import { openBoard } from "../tests/support/board_session.ts";
+import { buildPaletteBoard } from "./projects.ts";
 
 const DEVICES = 200;
 const RENDERS = 30;
@@ -17,18 +18,7 @@ const p95 = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(v
 const board = await openBoard({ width: 1920, height: 1080 });
 try {
   const page = board.page;
-  const types = ["relay1", "dimmer", "switch1", "blind", "temperature", "thermostat", "infoPanel", "power"];
-  await page.evaluate(() => {
-    for (const group of document.querySelectorAll<HTMLElement>(".paletteGroup:not(.open) .paletteHeader")) group.click();
-  });
-  await page.evaluate(
-    ({ count, types }) => {
-      for (let i = 0; i < count; ++i) {
-        document.querySelector<HTMLElement>(`[data-palette-type="${types[i % types.length]}"]`)!.click();
-      }
-    },
-    { count: DEVICES, types },
-  );
+  await buildPaletteBoard(page, DEVICES);
   // An edit: selecting another device renders the board (two boxes change).
   const renders = await page.evaluate((times) => {
     performance.clearMeasures("knx-render");

@@ -10,7 +10,7 @@
 import type { Page } from "playwright-core";
 
 import { openBoard } from "../tests/support/board_session.ts";
-import { pressAllAtOnce } from "./projects.ts";
+import { buildPaletteBoard, pressAllAtOnce } from "./projects.ts";
 
 const DEVICES = 200;
 const SELECTS = 30;
@@ -80,25 +80,8 @@ async function clickWork(page: Page, selector: string, index: number): Promise<n
   )) as number;
 }
 
-// The palette's own way: 200 clicks over eight types of different weight.
-async function buildPaletteBoard(page: Page): Promise<void> {
-  const types = ["relay1", "dimmer", "switch1", "blind", "temperature", "thermostat", "infoPanel", "power"];
-  await page.evaluate(() => {
-    for (const group of document.querySelectorAll<HTMLElement>(".paletteGroup:not(.open) .paletteHeader")) group.click();
-  });
-  await page.evaluate(
-    ({ count, types }) => {
-      for (let i = 0; i < count; ++i) {
-        document.querySelector<HTMLElement>(`[data-palette-type="${types[i % types.length]}"]`)!.click();
-      }
-    },
-    { count: DEVICES, types },
-  );
-  await page.waitForFunction((n) => document.querySelectorAll(".device").length === n, DEVICES);
-}
-
 async function editing(page: Page): Promise<void> {
-  await buildPaletteBoard(page);
+  await buildPaletteBoard(page, DEVICES);
   await page.evaluate(HELPERS);
   console.log(`board of ${DEVICES} devices built from the palette:`);
 

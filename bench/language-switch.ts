@@ -6,6 +6,7 @@
 import { loadavg } from "node:os";
 
 import { openBoard } from "../tests/support/board_session.ts";
+import { buildPaletteBoard } from "./projects.ts";
 
 const DEVICES = 200;
 const SWITCHES = 20;
@@ -17,16 +18,7 @@ const worst = (values: number[]) => Math.max(...values);
 const board = await openBoard({ width: 1920, height: 1080 });
 try {
   const page = board.page;
-  const types = ["relay1", "dimmer", "switch1", "blind", "temperature", "thermostat", "infoPanel", "power"];
-  await page.evaluate(() => {
-    for (const group of document.querySelectorAll<HTMLElement>(".paletteGroup:not(.open) .paletteHeader")) group.click();
-  });
-  await page.evaluate(
-    ({ count, types }) => {
-      for (let i = 0; i < count; ++i) document.querySelector<HTMLElement>(`[data-palette-type="${types[i % types.length]}"]`)!.click();
-    },
-    { count: DEVICES, types },
-  );
+  await buildPaletteBoard(page, DEVICES);
   // The addressing stage shows each box's objects and address fields: the most text per box.
   await page.click('[data-stage="address"]');
   const { spent: times, walks, whole } = await page.evaluate(

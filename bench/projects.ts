@@ -1,10 +1,25 @@
-// Projects the board benchmarks open, written as the page's own project files would be, and
-// the measurement of many push-buttons pressed at once on one of them.
+// Projects the board benchmarks open, written as the page's own project files would be, the
+// board built the palette's own way, and the measurement of many push-buttons pressed at once.
 import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import type { Page } from "playwright-core";
+
+// The palette's own way: `count` clicks over eight types of different weight.
+export async function buildPaletteBoard(page: Page, count = 200): Promise<void> {
+  const types = ["relay1", "dimmer", "switch1", "blind", "temperature", "thermostat", "infoPanel", "power"];
+  await page.evaluate(() => {
+    for (const group of document.querySelectorAll<HTMLElement>(".paletteGroup:not(.open) .paletteHeader")) group.click();
+  });
+  await page.evaluate(
+    ({ count, types }) => {
+      for (let i = 0; i < count; ++i) document.querySelector<HTMLElement>(`[data-palette-type="${types[i % types.length]}"]`)!.click();
+    },
+    { count, types },
+  );
+  await page.waitForFunction((n) => document.querySelectorAll(".device").length === n, count);
+}
 
 // A line of DEVICES bus devices fed by one supply: SENDERS push-buttons, each switching the status LED
 // of the next one on its own group address, and filler sensors to make the board big.

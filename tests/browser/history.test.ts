@@ -10,7 +10,7 @@ import { after, before, describe, test } from "node:test";
 
 import type { Browser, BrowserContext, Page } from "playwright-core";
 
-import { boardSession } from "../support/board_session.ts";
+import { boardSession, dragHead } from "../support/board_session.ts";
 import { launchBrowser, launchPersistentBrowser } from "../support/chromium.ts";
 import { startHost, waitFor, type RunningHost } from "../support/host.ts";
 import { closeWelcome } from "../support/welcome.ts";
@@ -36,25 +36,13 @@ async function waitForBoard(expected: string[], on: Page = page) {
     { timeout: 5000 },
   );
 }
-async function dragHead(type: string, dx: number, dy: number) {
-  const head = page.locator(`.device[data-type="${type}"] .deviceHead`).first();
-  await head.scrollIntoViewIfNeeded();
-  const rect = (await head.boundingBox())!;
-  const x = rect.x + 60;
-  const y = rect.y + rect.height / 2;
-  await page.mouse.move(x, y);
-  await page.mouse.down();
-  await page.mouse.move(x + dx / 2, y + dy / 2, { steps: 3 });
-  await page.mouse.move(x + dx, y + dy, { steps: 3 });
-  await page.mouse.up();
-}
 // The example, then a drag of its push-button: two undo steps from the empty board.
 async function exampleMoved(): Promise<{ example: string[]; moved: string[] }> {
   await page.click("#loadExample");
   await waitForSaveState("Niezapisane zmiany");
   await page.click('[data-stage="devices"]');
   const example = await boardState();
-  await dragHead("switch1", -60, 80);
+  await dragHead(page, "switch1", -60, 80);
   await page.waitForFunction((before) => {
     const now = [...document.querySelectorAll<HTMLElement>(".device")].map((el) => `${el.dataset.type}@${el.style.left},${el.style.top}`).sort();
     return JSON.stringify(now) !== JSON.stringify(before);
@@ -111,7 +99,7 @@ describe("unsaved edits are asked about before they are replaced", () => {
     await waitForSaveState("Niezapisane zmiany");
     assert.equal(await page.locator("#closeDialog").isHidden(), true);
     await page.click('[data-stage="devices"]');
-    await dragHead("switch1", -60, 80);
+    await dragHead(page, "switch1", -60, 80);
     const moved = await boardState();
     await page.click("#loadExample");
     assert.deepEqual(await question(), { text: "Czy zapisać projekt przed wczytaniem przykładu?", save: "Zapisz i wczytaj", discard: "Wczytaj bez zapisu" });
@@ -143,7 +131,7 @@ describe("redo", () => {
   test("undo three steps, redo two: the board is where the second step left it, the label follows", async () => {
     const empty = await boardState();
     const { example, moved } = await exampleMoved();
-    await dragHead("switch1", 80, 0);
+    await dragHead(page, "switch1", 80, 0);
     await page.waitForFunction((before) => {
       const now = [...document.querySelectorAll<HTMLElement>(".device")].map((el) => `${el.dataset.type}@${el.style.left},${el.style.top}`).sort();
       return JSON.stringify(now) !== JSON.stringify(before);
@@ -175,7 +163,7 @@ describe("redo", () => {
     await page.click("#undoProject");
     await waitForBoard(example);
     assert.equal(await redoDisabled(), false);
-    await dragHead("switch1", 0, 120);
+    await dragHead(page, "switch1", 0, 120);
     await page.waitForFunction(() => document.querySelector<HTMLButtonElement>("#redoProject")!.disabled);
     const edited = await boardState();
     assert.notDeepEqual(edited, moved);

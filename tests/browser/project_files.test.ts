@@ -9,7 +9,7 @@ import { after, describe, test } from "node:test";
 
 import type { Page } from "playwright-core";
 
-import { boardSession } from "../support/board_session.ts";
+import { boardSession, dragHead } from "../support/board_session.ts";
 import { root } from "../support/host.ts";
 import { closeWelcome } from "../support/welcome.ts";
 
@@ -82,19 +82,6 @@ async function waitForPosition(type: string, at: { x: number; y: number }) {
     { timeout: 5000 },
   );
 }
-// Presses the device's head and moves it by (dx, dy) screen pixels in a few steps.
-async function dragHead(type: string, dx: number, dy: number) {
-  const head = page.locator(`.device[data-type="${type}"] .deviceHead`).first();
-  await head.scrollIntoViewIfNeeded();
-  const rect = (await head.boundingBox())!;
-  const x = rect.x + 60;
-  const y = rect.y + rect.height / 2;
-  await page.mouse.move(x, y);
-  await page.mouse.down();
-  await page.mouse.move(x + dx / 2, y + dy / 2, { steps: 3 });
-  await page.mouse.move(x + dx, y + dy, { steps: 3 });
-  await page.mouse.up();
-}
 // The topology warning may follow an opened project; it is not what these tests look at.
 async function dismissWarning() {
   if (await page.locator("#decisionDialog:not([hidden])").count()) await page.click("#decisionConfirm");
@@ -122,7 +109,7 @@ describe("save state and undo", () => {
     await page.click("#loadExample");
     await page.click('[data-stage="devices"]');
     const start = await position("switch1");
-    await dragHead("switch1", -60, 80);
+    await dragHead(page, "switch1", -60, 80);
     const moved = await position("switch1");
     assert.notDeepEqual(moved, start);
     await page.locator("#boardViewport").focus().catch(() => undefined);
@@ -147,7 +134,7 @@ describe("undo after opening a file", () => {
     await waitForSaveState("Projekt zapisany");
     await page.click('[data-stage="devices"]');
     const start = await position("switch1");
-    await dragHead("switch1", -60, 80);
+    await dragHead(page, "switch1", -60, 80);
     assert.notDeepEqual(await position("switch1"), start);
     await waitForSaveState("Niezapisane zmiany");
     await page.keyboard.press("Control+z");
@@ -207,7 +194,7 @@ describe("saving and opening", () => {
     assert.ok(written.startsWith('{\n  "background": '), "the host writes sorted keys");
 
     await page.click('[data-stage="devices"]');
-    await dragHead("switch1", -40, 60);
+    await dragHead(page, "switch1", -40, 60);
     await waitForSaveState("Niezapisane zmiany");
     await page.click("#undoProject");
     await waitForSaveState("Projekt zapisany");

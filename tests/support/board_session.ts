@@ -84,6 +84,21 @@ export function boardSession(setup: Viewport | BoardSessionOptions, ready: (sess
   });
 }
 
+// Presses the first device of the type by its head and moves it by (dx, dy) screen pixels in a
+// few steps.
+export async function dragHead(page: Page, type: string, dx: number, dy: number): Promise<void> {
+  const head = page.locator(`.device[data-type="${type}"] .deviceHead`).first();
+  await head.scrollIntoViewIfNeeded();
+  const rect = (await head.boundingBox())!;
+  const x = rect.x + 60;
+  const y = rect.y + rect.height / 2;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + dx / 2, y + dy / 2, { steps: 3 });
+  await page.mouse.move(x + dx, y + dy, { steps: 3 });
+  await page.mouse.up();
+}
+
 // Waits until the toast at the bottom of the page reads `text`.
 export async function waitForToast(page: Page, text: string): Promise<void> {
   await page.waitForFunction((expected) => document.getElementById("toast")?.textContent === expected, text, {

@@ -9,6 +9,7 @@
 // sheet to the page; EVAL=… prints an expression evaluated in the page at the end of the drag;
 // LAYERS=1 prints the compositor's layers then; BENCH_PRELUDE=1 first does what the benchmark
 // does before its drag.
+import { buildPaletteBoard } from "../../bench/projects.ts";
 import { openBoard } from "../../tests/support/board_session.ts";
 
 const MOVES = Number(process.argv[2] ?? 60);
@@ -20,14 +21,7 @@ const board = await openBoard({ width: 1920, height: 1080 });
 try {
   const page = board.page;
   if (process.env.EXTRA_CSS) await page.addStyleTag({ content: process.env.EXTRA_CSS });
-  const types = ["relay1", "dimmer", "switch1", "blind", "temperature", "thermostat", "infoPanel", "power"];
-  await page.evaluate(() => {
-    for (const group of document.querySelectorAll<HTMLElement>(".paletteGroup:not(.open) .paletteHeader")) group.click();
-  });
-  await page.evaluate((types) => {
-    for (let i = 0; i < 200; ++i) document.querySelector<HTMLElement>(`[data-palette-type="${types[i % types.length]}"]`)!.click();
-  }, types);
-  await page.waitForFunction(() => document.querySelectorAll(".device").length === 200);
+  await buildPaletteBoard(page);
   await page.evaluate(`(() => {
     window.__parts = [];
     window.__waiters = [];

@@ -7,21 +7,10 @@
 import type { Page, CDPSession } from "playwright-core";
 
 import { openBoard } from "../../tests/support/board_session.ts";
-import { pressAllAtOnce } from "../../bench/projects.ts";
+import { buildPaletteBoard, pressAllAtOnce } from "../../bench/projects.ts";
 
 const action = process.argv[2] ?? "select";
 const repeats = Number(process.argv[3] ?? 10);
-
-async function buildPaletteBoard(page: Page): Promise<void> {
-  const types = ["relay1", "dimmer", "switch1", "blind", "temperature", "thermostat", "infoPanel", "power"];
-  await page.evaluate(() => {
-    for (const group of document.querySelectorAll<HTMLElement>(".paletteGroup:not(.open) .paletteHeader")) group.click();
-  });
-  await page.evaluate((types) => {
-    for (let i = 0; i < 200; ++i) document.querySelector<HTMLElement>(`[data-palette-type="${types[i % types.length]}"]`)!.click();
-  }, types);
-  await page.waitForFunction(() => document.querySelectorAll(".device").length === 200);
-}
 
 interface Node { id: number; callFrame: { functionName: string; url: string; lineNumber: number }; hitCount: number; children?: number[] }
 
