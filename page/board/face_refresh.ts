@@ -22,6 +22,12 @@ const pending = new Map<string, { device: Device; highlight: boolean }>();
 let frameAsked = false;
 // The share of one frame the redraws take; the rest waits for the next frame.
 const FRAME_BUDGET_MS = 6;
+// A frame begun late (after a long task, such as twenty presses at once) keeps this much of
+// its interval for the browser's own drawing, and leaves the faces to the next frame.
+const FRAME_INTERVAL_MS = 1000 / 60;
+const DRAWING_RESERVE_MS = 7;
+// A frame that had no time for any face is followed by one that redraws at least one.
+let starved = false;
 
 export function refreshFace(device: Device, highlight: boolean): void {
   if (typeof requestAnimationFrame !== "function") {
@@ -44,13 +50,21 @@ function askFrame(): void {
   requestAnimationFrame(redrawPending);
 }
 
-function redrawPending(): void {
+function redrawPending(frameTime: number): void {
   frameAsked = false;
   const began = performance.now();
+  const frameBegan = Number.isFinite(frameTime) ? frameTime : began;
+  const until = Math.min(began + FRAME_BUDGET_MS, frameBegan + FRAME_INTERVAL_MS - DRAWING_RESERVE_MS);
+  if (began >= until && !starved) {
+    starved = true;
+    askFrame();
+    return;
+  }
+  starved = false;
   for (const [id, { device, highlight }] of pending) {
     pending.delete(id);
     redrawFace(device, highlight);
-    if (pending.size > 0 && performance.now() - began > FRAME_BUDGET_MS) {
+    if (pending.size > 0 && performance.now() > until) {
       askFrame();
       return;
     }

@@ -25,9 +25,12 @@ function graphNow(): BusGraph {
 export function withSteadyMains<T>(work: () => T): T {
   if (held !== null) return work();
   held = mainsFingerprint(installation, POWER_HOOKS);
-  heldGraph = busGraph(installation);
   try {
-    return withSteadyBus(installation, work);
+    // The graph is taken inside the steady bus, which has just checked that it still stands.
+    return withSteadyBus(installation, () => {
+      heldGraph = busGraph(installation);
+      return work();
+    });
   } finally {
     held = null;
     heldGraph = null;

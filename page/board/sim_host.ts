@@ -12,6 +12,7 @@ import { liveDeviceIds, withSteadyMains } from "./live_now.ts";
 import { requestRender } from "./render.ts";
 import { onStageChanged } from "./stages.ts";
 import { boardFlood, wirePointWarming } from "./telegram_animation.ts";
+import { boardPacer } from "./send_pacer.ts";
 import { toast } from "./toast.ts";
 import { T } from "../services/i18n.ts";
 
@@ -60,6 +61,7 @@ function create(): TelegramEngine {
         for (const hook of afterTelegramHooks) hook();
       },
       steady: withSteadyMains,
+      pacer: boardPacer,
     },
     (self): Sim => ({
       installation,

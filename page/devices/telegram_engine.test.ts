@@ -8,11 +8,11 @@ import { newDeviceRecord } from "./device_record.ts";
 import { syncObjects } from "./objects.ts";
 import { SimulationClock } from "./sim_clock.ts";
 import type { Sim } from "./sim.ts";
-import { TelegramEngine, type BridgeTelegram, type FloodRequest } from "./telegram_engine.ts";
+import { TelegramEngine, type BridgeTelegram, type FloodRequest, type SendPacer } from "./telegram_engine.ts";
 
 // A small line: supply, push-button, relay and dimmer on one segment, all live unless a test
 // says otherwise; the flood delivers to every target after `flightMs`.
-function harness(options: { live?: (id: string) => boolean; flightMs?: number } = {}) {
+function harness(options: { live?: (id: string) => boolean; flightMs?: number; pacer?: SendPacer } = {}) {
   let real = 0;
   const clock = new SimulationClock({ monotonic: () => real, wallClock: () => Date.UTC(2026, 0, 1, 12, 0, 0) });
   const installation: Installation = createInstallation();
@@ -55,6 +55,7 @@ function harness(options: { live?: (id: string) => boolean; flightMs?: number } 
         },
       },
       afterTelegram: () => {},
+      pacer: options.pacer,
     },
     (self): Sim => ({
       installation,
@@ -198,6 +199,34 @@ describe("telegram engine", () => {
     assert.equal(h.floods.length, 2);
     h.advance(300);
     assert.equal(h.object(h.relay, "command").state, 1, "the first flight used only its remaining time");
+  });
+
+  test("with a pacer the sender's check answers at once, and each telegram reads the bus when it starts", () => {
+    const waiting: Array<() => void> = [];
+    const pacer: SendPacer = { submit: (send) => waiting.push(send), drop: () => (waiting.length = 0) };
+    const h = harness({ live: (id) => id !== h.dimmer.id || dimmerLive, pacer });
+    let dimmerLive = false;
+    const command = h.object(h.button, "command");
+    command.gas.push("1/0/1");
+    h.object(h.dimmer, "switch").gas.push("1/0/1");
+    assert.equal(h.engine.transmit(h.button, command, 1, "first"), true);
+    assert.equal(h.engine.transmit(h.button, command, 0, "second"), true);
+    const unaddressed = h.object(h.relay, "command");
+    assert.equal(h.engine.transmit(h.relay, unaddressed, 1), false, "no group address: refused at once");
+    assert.equal(waiting.length, 2, "the refused one never waits");
+    assert.equal(h.floods.length, 0, "nothing starts before the pacer lets it");
+    // The dimmer comes on the bus while the telegrams wait: they go out to the bus as it is then.
+    dimmerLive = true;
+    waiting.shift()!();
+    waiting.shift()!();
+    assert.deepEqual(h.floods.map((f) => f.text.split("·")[1]!.trim()), ["first", "second"], "in the order sent");
+    h.advance(320);
+    assert.equal(h.object(h.dimmer, "switch").state, 0, "the second telegram's value came last");
+    assert.equal(h.engine.monitor.logs[0]!.trace!.devices.find((d) => d.deviceId === h.dimmer.id)?.kind, "received");
+    // A new board or project forgets the telegrams still waiting.
+    h.engine.transmit(h.button, command, 1);
+    h.engine.cutAllFlights();
+    assert.equal(waiting.length, 0);
   });
 
   test("telegrams of the board go to the host link, those of the host link do not go back", () => {

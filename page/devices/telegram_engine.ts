@@ -39,6 +39,16 @@ export interface EngineEnv {
   // Runs work that only reads the installation with the bus and mains state taken once for
   // all of it (who is live is asked for every device of the trace). Absent: as it comes.
   steady?<T>(work: () => T): T;
+  // When each telegram that passed its sender's check goes out. Absent: at once.
+  pacer?: SendPacer;
+}
+
+// Spreads the start of a burst of telegrams over several tasks, in the order they were sent,
+// so that the board keeps drawing frames while twenty buttons send at once. `drop` forgets the
+// telegrams still waiting (a new board or project).
+export interface SendPacer {
+  submit(send: () => void): void;
+  drop(): void;
 }
 
 // One telegram's flight over the drawn bus. `arrive` is called for each device the flood
@@ -201,10 +211,28 @@ export class TelegramEngine {
     this.send(sender, object, ga, value, label, options, () => true);
   }
 
-  // `gate` is the caller's own check, asked of the same bus state. Whether the sender is
-  // live, the receivers, the trace and the IP interface are read with the bus and mains state
-  // worked out once; the delivery (which may switch the mains) runs outside it.
+  // `gate` is the caller's own check: it answers at once. With a pacer the telegram then goes
+  // out when the pacer lets it, and everything it reads of the bus is read then.
   private send(
+    sender: Device,
+    object: GroupObject,
+    ga: string,
+    value: number,
+    label: string | undefined,
+    options: TelegramOptions,
+    gate: () => boolean,
+  ): boolean {
+    const pacer = this.env.pacer;
+    if (!pacer) return this.sendNow(sender, object, ga, value, label, options, gate);
+    if (!this.steady(gate)) return false;
+    pacer.submit(() => this.sendNow(sender, object, ga, value, label, options, () => true));
+    return true;
+  }
+
+  // Whether the sender is live, the receivers, the trace and the IP interface are read with
+  // the bus and mains state worked out once, together with `gate`; the delivery (which may
+  // switch the mains) runs outside it.
+  private sendNow(
     sender: Device,
     object: GroupObject,
     ga: string,
@@ -417,8 +445,10 @@ export class TelegramEngine {
     });
   }
 
-  // A new board or project: every flight ends at once (its row is still written).
+  // A new board or project: every flight ends at once (its row is still written), and
+  // telegrams that have not started yet are forgotten.
   cutAllFlights(): void {
+    this.env.pacer?.drop();
     for (const cut of [...this.flying]) cut();
   }
 }

@@ -103,16 +103,24 @@ export function mainsState(installation: Installation, hooks: PowerHooks): Mains
 // that is, per device, which of its switched outputs are switched through and whether it
 // draws current.
 export function mainsFingerprint(installation: Installation, hooks: PowerHooks): string {
-  const parts: string[] = [];
+  // Built by plain concatenation: every telegram of a burst takes one, on a large board.
+  let text = "";
   for (const d of installation.devices) {
-    let outputs = "";
-    for (const def of portsOf(d.type)) if (def.feeds === "switched") outputs += hooks.outputOn(d, def.id) ? "1" : "0";
-    parts.push(`${d.id}:${d.type}:${outputs}:${hooks.activeTarget(d) ? 1 : 0}`);
+    text += `${d.id}:${d.type}:`;
+    for (const port of switchedPortsOf(d.type)) text += hooks.outputOn(d, port) ? "1" : "0";
+    text += hooks.activeTarget(d) ? ":1|" : ":0|";
   }
-  for (const c of installation.powerCables) parts.push(`${c.id}=${c.a.deviceId}.${c.a.port}>${c.b.deviceId}.${c.b.port}`);
-  const marks = marksFingerprint(installation);
-  if (marks !== "") parts.push(marks);
-  return parts.join("|");
+  for (const c of installation.powerCables) text += `${c.id}=${c.a.deviceId}.${c.a.port}>${c.b.deviceId}.${c.b.port}|`;
+  return text + marksFingerprint(installation);
+}
+
+// The switched outputs of each type, in port order.
+const switchedPorts = new Map<string, readonly string[]>();
+
+function switchedPortsOf(type: string): readonly string[] {
+  let ports = switchedPorts.get(type);
+  if (!ports) switchedPorts.set(type, (ports = portsOf(type).filter((def) => def.feeds === "switched").map((def) => def.id)));
+  return ports;
 }
 
 // --- The current drawing ---
