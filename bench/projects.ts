@@ -22,8 +22,9 @@ export async function buildPaletteBoard(page: Page, count = 200): Promise<void> 
 }
 
 // A line of DEVICES bus devices fed by one supply: SENDERS push-buttons, each switching the status LED
-// of the next one on its own group address, and filler sensors to make the board big.
-export function pushButtonLine(SENDERS: number, DEVICES: number): string {
+// of the next one on its own group address, and filler sensors to make the board big. The
+// line is one chain through every device, or a star: each device wired to the supply.
+export function pushButtonLine(SENDERS: number, DEVICES: number, wiring: "chain" | "star" = "chain"): string {
   const devices: Array<Record<string, unknown>> = [];
   const common = { program: false, level: 0, position: 50, slatAngle: 0, moving: "", panelData: {} };
   devices.push({ id: "d1", type: "distributionBoard", name: "Rozdzielnica", ia: "", x: 30, y: 30, params: { rails: 2, modules: 18 }, objects: [], ...common });
@@ -55,9 +56,9 @@ export function pushButtonLine(SENDERS: number, DEVICES: number): string {
       ...common,
     });
   }
-  // One chain from the supply through the push-buttons and then the sensors: one line.
+  // From the supply through the push-buttons and then the sensors: one line.
   const connections: Array<[string, string]> = [];
-  for (let n = 2; n < DEVICES; ++n) connections.push([`d${n}`, `d${n + 1}`]);
+  for (let n = 2; n < DEVICES; ++n) connections.push([wiring === "chain" ? `d${n}` : "d2", `d${n + 1}`]);
   return JSON.stringify({
     format: "MFKNX",
     version: 1,

@@ -12,6 +12,7 @@ import { liveDeviceIds, withSteadyMains } from "./live_now.ts";
 import { requestRender } from "./render.ts";
 import { onStageChanged } from "./stages.ts";
 import { boardFlood, wirePointWarming } from "./telegram_animation.ts";
+import { hideTelegramCanvas, prepareTelegramCanvas } from "./telegram_canvas.ts";
 import { boardPacer } from "./send_pacer.ts";
 import { toast } from "./toast.ts";
 import { T } from "../services/i18n.ts";
@@ -90,10 +91,18 @@ export function telegramEngine(): TelegramEngine {
 }
 
 // Entering the run stage, the engine works out in idle time what the first presses will ask,
-// a few senders per idle slice; leaving the stage ends it.
+// a few senders per idle slice, and the flights' canvas is put in place; leaving the stage
+// ends it and puts the canvas away.
 function prepareWhenIdle(): void {
-  if (editor.step !== "run" || typeof window === "undefined" || typeof window.requestIdleCallback !== "function") return;
+  if (typeof window === "undefined") return;
+  if (editor.step !== "run") {
+    hideTelegramCanvas();
+    return;
+  }
+  if (typeof window.requestIdleCallback !== "function") return;
   const steps = (function* () {
+    prepareTelegramCanvas();
+    yield;
     yield* telegramEngine().preparation();
     yield* wirePointWarming();
   })();

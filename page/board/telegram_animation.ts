@@ -10,6 +10,7 @@ import { clock, installation, view } from "./context.ts";
 import { boxElement } from "./box_geometry.ts";
 import { byId } from "./dom.ts";
 import { terminalCentre } from "./bus/terminals.ts";
+import { clearTelegrams, labelWidth, paintTelegrams, readLooksWhenIdle, type TelegramDot, type TelegramLabel } from "./telegram_canvas.ts";
 import { wirePoints } from "./bus/wire_routes.ts";
 
 const MS_PER_PIXEL = 3;
@@ -34,7 +35,7 @@ interface Leg {
   started: number;
   duration: number;
   status: boolean; // a status telegram's leg, drawn in its own colour
-  label: HTMLElement;
+  text: string;
   labelWidth: number;
   onEnd: () => void;
 }
@@ -51,67 +52,11 @@ interface Flight {
 
 const flights = new Set<Flight>();
 let frameHandle: number | null = null;
-// Label widths by text and kind: every leg of a telegram carries the same label, so each text
-// is measured once.
-const labelWidths = new Map<string, number>();
-const labelKey = (leg: { label: HTMLElement }) => `${leg.label.className}\u0001${leg.label.textContent}`;
 
-function overlaySvg(): SVGSVGElement {
-  let svg = document.getElementById("telegramLayer") as SVGSVGElement | null;
-  if (!svg) {
-    svg = document.createElementNS("http://www.w3.org/2000/svg", "svg");
-    svg.id = "telegramLayer";
-    byId("overlayLayer").append(svg);
-  }
-  const width = String(view.extent.width);
-  const height = String(view.extent.height);
-  if (svg.getAttribute("width") !== width) svg.setAttribute("width", width);
-  if (svg.getAttribute("height") !== height) svg.setAttribute("height", height);
-  return svg;
-}
-
-// Every dot of every leg in flight is drawn by a few shared shapes, one per place in the
-// trail and colour: a burst of telegrams changes a handful of elements per frame instead of
-// five per leg, and the browser restyles and lays out only those.
-const trails = new Map<string, SVGPathElement>();
-
-function trail(rank: number, status: boolean): SVGPathElement {
-  const key = `${rank}${status ? "s" : ""}`;
-  let path = trails.get(key);
-  if (!path || !path.isConnected) {
-    path = document.createElementNS("http://www.w3.org/2000/svg", "path");
-    path.setAttribute("class", status ? "telegramDot status" : "telegramDot");
-    path.setAttribute("opacity", String(DOTS[rank]!.opacity));
-    overlaySvg().append(path);
-    trails.set(key, path);
-  }
-  return path;
-}
-
-// A dot as two arcs, so that many of them make one path.
-function dotFigure(at: Point, radius: number): string {
-  const r = radius.toFixed(1);
-  return `M${(at.x - radius).toFixed(1)},${at.y.toFixed(1)}a${r},${r} 0 1,0 ${(2 * radius).toFixed(1)},0a${r},${r} 0 1,0 ${(-2 * radius).toFixed(1)},0`;
-}
-
-// The figures of this frame's dots, by trail shape.
-const frameDots = new Map<string, string[]>();
-
-function drawTrails(legCount: number): void {
-  for (let rank = 0; rank < DOTS.length; ++rank) {
-    for (const status of [false, true]) {
-      const key = `${rank}${status ? "s" : ""}`;
-      const figures = frameDots.get(key);
-      const d = figures ? figures.join("") : "";
-      if (!figures && !trails.has(key)) continue;
-      const path = trail(rank, status);
-      if (path.getAttribute("d") !== d) path.setAttribute("d", d);
-    }
-  }
-  frameDots.clear();
-  // How many legs are in flight, for whoever watches the animation (tests, benchmarks).
-  overlaySvg().dataset.legs = String(legCount);
-}
+// This frame's dots and labels, painted together once every leg has moved.
+const frameDots: TelegramDot[] = [];
+const frameLabels: TelegramLabel[] = [];
+const OPACITIES = DOTS.map((dot) => dot.opacity);
 
 function cumulative(points: readonly Point[]): number[] {
   const lengths = [0];
@@ -222,22 +167,18 @@ function beginLegs(): void {
 }
 
 function drawnLeg({ flight, started, onEnd }: LegRequest, points: Point[]): void {
-  const label = document.createElement("div");
-  label.className = flight.request.isStatus ? "telegramLabel status" : "telegramLabel";
-  label.textContent = flight.request.text;
-  byId("overlayLayer").append(label);
   const lengths = cumulative(points);
   const total = lengths[lengths.length - 1]!;
-  const width = labelWidthOf(label);
+  const status = flight.request.isStatus === true;
   const leg: Leg = {
     points,
     lengths,
     total,
     started,
     duration: Math.min(LEG_MAX_MS, Math.max(LEG_MIN_MS, total * MS_PER_PIXEL)),
-    status: flight.request.isStatus === true,
-    label,
-    labelWidth: width,
+    status,
+    text: flight.request.text,
+    labelWidth: labelWidth(flight.request.text, status),
     onEnd,
   };
   flight.legs.add(leg);
@@ -246,21 +187,18 @@ function drawnLeg({ flight, started, onEnd }: LegRequest, points: Point[]): void
 function drawLeg(leg: Leg, progress: number): void {
   const head = leg.total * progress;
   DOTS.forEach(({ size }, rank) => {
-    const key = `${rank}${leg.status ? "s" : ""}`;
-    let figures = frameDots.get(key);
-    if (!figures) frameDots.set(key, (figures = []));
-    figures.push(dotFigure(pointAt(leg, head - rank * DOT_SPACING), size / 2));
+    const at = pointAt(leg, head - rank * DOT_SPACING);
+    frameDots.push({ x: at.x, y: at.y, radius: size / 2, rank, status: leg.status });
   });
   const at = pointAt(leg, head);
   const width = leg.labelWidth;
   const x = Math.max(4, Math.min(view.extent.width - width - 4, at.x - width / 2));
   const y = Math.max(4, at.y - LABEL_RISE - 10);
-  leg.label.style.transform = `translate(${x.toFixed(1)}px, ${y.toFixed(1)}px)`;
+  frameLabels.push({ x, y, width, text: leg.text, status: leg.status });
 }
 
 function endLeg(flight: Flight, leg: Leg): void {
   flight.legs.delete(leg);
-  leg.label.remove();
   leg.onEnd();
 }
 
@@ -269,55 +207,7 @@ function ensureFrames(): void {
   frameHandle = clock().requestFrame(frame);
 }
 
-// A label's width from its text, measured on a canvas in the label's font: reading it from the
-// page would lay the page out in the middle of a burst of telegrams, with faces just redrawn.
-let labelFont: { font: string; padding: number } | null = null;
-let measuring: CanvasRenderingContext2D | null = null;
-
-function readLabelFont(label: HTMLElement): NonNullable<typeof labelFont> {
-  const style = getComputedStyle(label);
-  labelFont = {
-    font: `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`,
-    padding: (Number.parseFloat(style.paddingLeft) || 0) + (Number.parseFloat(style.paddingRight) || 0),
-  };
-  return labelFont;
-}
-
-// The label's font is read once, while the page is idle: read in the first frame of a burst it
-// would make the browser restyle every face the presses just redrew, in the middle of the frame.
-function readLabelFontWhenIdle(): void {
-  if (typeof window === "undefined" || typeof document === "undefined") return;
-  const read = () => {
-    const layer = document.getElementById("overlayLayer");
-    if (labelFont || !layer) return;
-    const label = document.createElement("div");
-    label.className = "telegramLabel";
-    label.style.visibility = "hidden";
-    layer.append(label);
-    readLabelFont(label);
-    label.remove();
-  };
-  if (typeof window.requestIdleCallback === "function") window.requestIdleCallback(read, { timeout: 2000 });
-  else window.setTimeout(read, 0);
-}
-readLabelFontWhenIdle();
-
-function labelWidthOf(label: HTMLElement): number {
-  const key = labelKey({ label });
-  let width = labelWidths.get(key);
-  if (width !== undefined) return width;
-  const font = labelFont ?? readLabelFont(label);
-  measuring ??= document.createElement("canvas").getContext("2d");
-  if (measuring) {
-    measuring.font = font.font;
-    width = Math.ceil(measuring.measureText(label.textContent ?? "").width + font.padding);
-  } else {
-    width = 160;
-  }
-  if (labelWidths.size > 500) labelWidths.clear();
-  labelWidths.set(key, width);
-  return width;
-}
+readLooksWhenIdle();
 
 function frame(): void {
   frameHandle = null;
@@ -335,7 +225,9 @@ function frame(): void {
       }
     }
   }
-  drawTrails(drawn);
+  paintTelegrams(frameDots, frameLabels, drawn, OPACITIES);
+  frameDots.length = 0;
+  frameLabels.length = 0;
   if (legRequests.length > 0 || [...flights].some((flight) => flight.legs.size > 0)) ensureFrames();
 }
 
@@ -438,14 +330,12 @@ export const boardFlood: Flood = {
 
 // A new board or project: every drawing goes at once (the engine writes the rows).
 export function clearFlights(): void {
-  for (const flight of flights) {
-    for (const leg of flight.legs) leg.label.remove();
-    for (const marker of flight.markers) marker.remove();
-  }
+  for (const flight of flights) for (const marker of flight.markers) marker.remove();
   flights.clear();
   legRequests.length = 0;
-  frameDots.clear();
-  drawTrails(0);
+  frameDots.length = 0;
+  frameLabels.length = 0;
+  clearTelegrams();
 }
 
 

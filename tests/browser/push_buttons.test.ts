@@ -1,11 +1,16 @@
 // Push-buttons and the actuators they drive, in headless Chromium against the real host: the
 // example installation's button switching its dimmer, the faces locked outside the run stage,
-// a long press that dims while held, and the multi-key form's key chooser.
+// a long press that dims while held, twenty buttons pressed at once, and the multi-key form's
+// key chooser.
 import assert from "node:assert/strict";
+import { mkdtempSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { describe, test } from "node:test";
 
 import type { Page } from "playwright-core";
 
+import { pushButtonLine } from "../../bench/projects.ts";
 import { boardSession } from "../support/board_session.ts";
 let page: Page;
 boardSession({ width: 1920, height: 1200 }, (session) => {
@@ -128,6 +133,34 @@ describe("push-button and dimmer", () => {
     assert.equal(await dimmerLevel(), stopped, "the ramp stopped at the release");
     assert.equal((await dimmer().locator(".dimmerRamp").textContent())!.trim(), "");
     assert.equal(await button().locator(".rockerCaption").textContent(), "PRZEŁĄCZNIK WYŁĄCZONY");
+  });
+});
+
+describe("twenty push-buttons pressed at once", () => {
+  test("every telegram goes out and lands: each button's status lamp shows its neighbour's press", async () => {
+    // Twenty buttons wired to one supply; each one's lamp listens to the group address of the
+    // one before.
+    const file = join(mkdtempSync(join(tmpdir(), "knxlab-burst-")), "burst.mfknx");
+    writeFileSync(file, pushButtonLine(20, 22, "star"));
+    await page.setInputFiles("#projectFile", file);
+    await page.waitForFunction(() => document.querySelectorAll(".device").length === 22);
+    if (await page.locator("#decisionDialog").isVisible()) await page.click("#decisionConfirm");
+    await stage("run");
+    // All twenty in one task, as a scene or a tool's burst would send them.
+    await page.evaluate(() => {
+      for (const up of document.querySelectorAll('.device[data-type="switch1"] [data-rocker][data-side="up"]')) {
+        up.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true, button: 0 }));
+        window.dispatchEvent(new PointerEvent("pointerup", { bubbles: true, button: 0 }));
+      }
+    });
+    await page.waitForFunction(() => document.querySelectorAll('.device[data-type="switch1"] .statusLamp.lit').length === 20, undefined, {
+      timeout: 20000,
+    });
+    const rows = await page.evaluate(() =>
+      [...document.querySelectorAll("#monitorRows .monitorRow")].map((row) => `${row.querySelector(".mGa")?.textContent}|${row.querySelector(".mDesc")?.textContent}`),
+    );
+    const channels = Array.from({ length: 20 }, (_, i) => `1/0/${i + 1}|GroupValueWrite · wartość 1 · Załącz`);
+    assert.deepEqual([...rows].sort(), [...channels].sort(), "one acknowledged write per button");
   });
 });
 

@@ -3,7 +3,8 @@
 // spent their time on, relative to the presses.
 //   node --import tsx tools/dev/press_trace.ts [palette]
 // "palette" first builds the 200-device palette board, as the benchmark does before.
-// Environment: TRACE_FILE=… keeps the trace.
+// Environment: TRACE_FILE=… keeps the trace; WINDOW=from,to chooses the tasks shown;
+// EXTRA_CSS=… adds a style sheet to the page.
 import { writeFileSync } from "node:fs";
 
 import { openBoard } from "../../tests/support/board_session.ts";
@@ -14,8 +15,9 @@ interface TraceEvent { name: string; ph: string; ts: number; dur?: number; tid: 
 const board = await openBoard({ width: 1920, height: 1080 });
 try {
   const page = board.page;
+  if (process.env.EXTRA_CSS) await page.addStyleTag({ content: process.env.EXTRA_CSS });
   if (process.argv[2] === "palette") await buildPaletteBoard(page);
-  await board.browser.startTracing(page, { categories: ["toplevel", "devtools.timeline", "blink.user_timing", "v8.execute", "disabled-by-default-devtools.timeline.frame"] });
+  await board.browser.startTracing(page, { categories: process.env.QUIET ? ["toplevel", "devtools.timeline"] : ["toplevel", "devtools.timeline", "blink.user_timing", "v8.execute", "disabled-by-default-devtools.timeline.frame"] });
   await page.evaluate(() => performance.mark("trace-start"));
   const result = await pressAllAtOnce(page, 20, 200, 5000);
   const buffer = await board.browser.stopTracing();
@@ -32,13 +34,26 @@ try {
   let at = 0;
   const ends = result.frames.map((f) => (at += f));
   console.log("long frames end at (ms after sampling began):", result.frames.map((f, i) => (f > 20 ? ends[i]!.toFixed(0) : "")).filter(Boolean).join(" "));
+  // The main thread's busy time in each 16.7 ms after the presses, while the telegrams fly.
+  const busy = new Map<number, number>();
+  for (const task of main.filter((e) => e.ph === "X" && (e.name === "RunTask" || e.name === "ThreadControllerImpl::RunTask") && e.ts >= press.ts)) {
+    for (let at = task.ts; at < task.ts + task.dur!; ) {
+      const bucket = Math.floor((at - press.ts) / 16667);
+      const end = Math.min(task.ts + task.dur!, press.ts + (bucket + 1) * 16667);
+      busy.set(bucket, (busy.get(bucket) ?? 0) + (end - at) / 1000);
+      at = end;
+    }
+  }
+  const flying = [...busy].filter(([bucket]) => bucket * 16.667 < result.frames.reduce((a, b) => a + b, 0) - 300).map(([, ms]) => ms).sort((a, b) => a - b);
+  const q = (p: number) => flying[Math.min(flying.length - 1, Math.floor(p * flying.length))]!.toFixed(1);
+  console.log(`main thread busy per 16.7 ms while flying: median ${q(0.5)}, p90 ${q(0.9)}, p99 ${q(0.99)}, most ${flying.at(-1)!.toFixed(1)} ms over ${flying.length}`);
   // WINDOW=from,to (ms after the presses) chooses the tasks shown; by default the first 100 ms
   // and the 80 ms before each long frame's end.
   const windows = process.env.WINDOW
     ? [process.env.WINDOW.split(",").map(Number) as [number, number]]
     : [[-30, 100] as [number, number], ...result.frames.map((f, i) => (f > 20 ? ([ends[i]! - 80, ends[i]! + 10] as [number, number]) : null)).filter((w) => w !== null)];
   const shown = tasks.filter((t) => windows.some(([from, to]) => t.ts >= press.ts + from * 1000 && t.ts <= press.ts + to * 1000));
-  for (const task of shown) {
+  for (const task of process.env.QUIET ? [] : shown) {
     const inside = main.filter((e) => e.ph === "X" && e.ts >= task.ts && e.ts + (e.dur ?? 0) <= task.ts + task.dur! && e !== task && (e.dur ?? 0) > 500);
     const parts = new Map<string, number>();
     for (const e of inside) {
