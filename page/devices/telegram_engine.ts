@@ -120,6 +120,16 @@ interface Receiver {
   object: GroupObject;
 }
 
+// A telegram on its way out: from `object` of `sender`, on `ga`.
+interface Outgoing {
+  sender: Device;
+  object: GroupObject;
+  ga: string;
+  value: number;
+  label: string | undefined;
+  options: TelegramOptions;
+}
+
 export class TelegramEngine {
   private readonly env: EngineEnv;
   // Flights that a new board or project cuts short; each one writes its row when cut.
@@ -208,39 +218,24 @@ export class TelegramEngine {
   }
 
   sendTelegram(sender: Device, object: GroupObject, ga: string, value: number, label?: string, options: TelegramOptions = {}): void {
-    this.send(sender, object, ga, value, label, options, () => true);
+    this.send({ sender, object, ga, value, label, options }, () => true);
   }
 
   // `gate` is the caller's own check: it answers at once. With a pacer the telegram then goes
   // out when the pacer lets it, and everything it reads of the bus is read then.
-  private send(
-    sender: Device,
-    object: GroupObject,
-    ga: string,
-    value: number,
-    label: string | undefined,
-    options: TelegramOptions,
-    gate: () => boolean,
-  ): boolean {
+  private send(telegram: Outgoing, gate: () => boolean): boolean {
     const pacer = this.env.pacer;
-    if (!pacer) return this.sendNow(sender, object, ga, value, label, options, gate);
+    if (!pacer) return this.sendNow(telegram, gate);
     if (!this.steady(gate)) return false;
-    pacer.submit(() => this.sendNow(sender, object, ga, value, label, options, () => true));
+    pacer.submit(() => this.sendNow(telegram, () => true));
     return true;
   }
 
   // Whether the sender is live, the receivers, the trace and the IP interface are read with
   // the bus and mains state worked out once, together with `gate`; the delivery (which may
   // switch the mains) runs outside it.
-  private sendNow(
-    sender: Device,
-    object: GroupObject,
-    ga: string,
-    value: number,
-    label: string | undefined,
-    options: TelegramOptions,
-    gate: () => boolean,
-  ): boolean {
+  private sendNow(telegram: Outgoing, gate: () => boolean): boolean {
+    const { sender, object, ga, value, label, options } = telegram;
     const env = this.env;
     const read = this.steady(() => {
       if (!gate()) return "refused";
@@ -389,7 +384,7 @@ export class TelegramEngine {
 
   transmit(device: Device, object: GroupObject, value: number, label?: string, options?: TelegramOptions): boolean {
     const ga = object.gas[0];
-    return this.send(device, object, ga ?? "", value, label, options ?? {}, () => {
+    return this.send({ sender: device, object, ga: ga ?? "", value, label, options: options ?? {} }, () => {
       if (!this.env.isConnected(device.id) || !device.ia) {
         this.env.toast(SENSOR_REFUSAL);
         return false;
