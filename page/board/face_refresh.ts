@@ -21,11 +21,11 @@ const writtenFaces = new WeakMap<HTMLElement, { html: string; stamp: string }>()
 const pending = new Map<string, { device: Device; highlight: boolean }>();
 let frameAsked = false;
 // The share of one frame the redraws take; the rest waits for the next frame.
-const FRAME_BUDGET_MS = 6;
+const FRAME_BUDGET_MS = 4;
 // A frame begun late (after a long task, such as twenty presses at once) keeps this much of
 // its interval for the browser's own drawing, and leaves the faces to the next frame.
 const FRAME_INTERVAL_MS = 1000 / 60;
-const DRAWING_RESERVE_MS = 7;
+const DRAWING_RESERVE_MS = 8;
 // A frame that had no time for any face is followed by one that redraws at least one.
 let starved = false;
 

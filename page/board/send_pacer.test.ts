@@ -38,16 +38,20 @@ function paced() {
 describe("telegram pacing", () => {
   test("a task starts telegrams until its share is spent; the rest follow frame by frame, in order", () => {
     const p = paced();
-    for (let n = 1; n <= 10; ++n) p.send(n);
-    assert.deepEqual(p.started, [1, 2, 3], `${TASK_SHARE_MS} ms of starting in the task that sent them`);
-    assert.equal(p.pacer.waitingCount, 7);
+    const share = TASK_SHARE_MS; // telegrams of 1 ms each
+    const first = (count: number) => Array.from({ length: count }, (_, i) => i + 1);
+    for (let n = 1; n <= 4 * share; ++n) p.send(n);
+    assert.deepEqual(p.started, first(share), `${share} ms of starting in the task that sent them`);
+    assert.equal(p.pacer.waitingCount, 3 * share);
     p.frame();
-    assert.deepEqual(p.started, [1, 2, 3, 4, 5, 6]);
-    p.send(11);
-    assert.deepEqual(p.started, [1, 2, 3, 4, 5, 6], "a new telegram waits behind the waiting ones");
+    assert.deepEqual(p.started, first(2 * share));
+    p.send(4 * share + 1);
+    assert.deepEqual(p.started, first(2 * share), "a new telegram waits behind the waiting ones");
     p.frame();
     p.frame();
-    assert.deepEqual(p.started, [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]);
+    assert.deepEqual(p.started, first(4 * share));
+    p.frame();
+    assert.deepEqual(p.started, first(4 * share + 1));
     assert.equal(p.pacer.waitingCount, 0);
   });
 
@@ -70,11 +74,12 @@ describe("telegram pacing", () => {
 
   test("dropping forgets the waiting telegrams, and the frame asked for them starts nothing", () => {
     const p = paced();
-    for (let n = 1; n <= 6; ++n) p.send(n);
+    for (let n = 1; n <= 3 * TASK_SHARE_MS; ++n) p.send(n);
+    const before = [...p.started];
     p.pacer.drop();
     p.frame();
-    assert.deepEqual(p.started, [1, 2, 3]);
-    p.send(7);
-    assert.deepEqual(p.started, [1, 2, 3, 7], "the next task starts afresh");
+    assert.deepEqual(p.started, before);
+    p.send(100);
+    assert.deepEqual(p.started, [...before, 100], "the next task starts afresh");
   });
 });

@@ -6,7 +6,7 @@
 import type { SendPacer } from "../devices/telegram_engine.ts";
 
 // The share of one task for starting telegrams.
-export const TASK_SHARE_MS = 3;
+export const TASK_SHARE_MS = 2;
 
 // What the pacer needs of the page: the time, the end of the current task, and a task of its
 // own after the next frame.
