@@ -152,8 +152,16 @@ function placedCanvas(): HTMLCanvasElement {
   return canvas;
 }
 
+// The canvas is drawn in main memory (what `willReadFrequently` asks for, though nothing is
+// read back): for this many small shapes per frame it measured cheaper than the default.
 function context2d(target: HTMLCanvasElement): CanvasRenderingContext2D | null {
   return target.getContext("2d", { willReadFrequently: true });
+}
+
+// Everything drawn is wiped at once.
+function wipe(target: HTMLCanvasElement): void {
+  context2d(target)?.clearRect(0, 0, target.width, target.height);
+  blank = true;
 }
 
 // The canvas is put in place, blank, when the run stage opens (in idle time): its first
@@ -169,18 +177,14 @@ export function prepareTelegramCanvas(): void {
 
 export function hideTelegramCanvas(): void {
   if (!canvas) return;
-  context2d(canvas)?.clearRect(0, 0, canvas.width, canvas.height);
-  blank = true;
+  wipe(canvas);
   canvas.hidden = true;
 }
 
 // Paints one frame; `legCount` legs are in flight (for whoever watches: tests, benchmarks).
 export function paintTelegrams(dots: readonly TelegramDot[], labels: readonly TelegramLabel[], legCount: number, opacities: readonly number[]): void {
   if (dots.length === 0 && labels.length === 0) {
-    if (canvas && !blank) {
-      context2d(canvas)?.clearRect(0, 0, canvas.width, canvas.height);
-      blank = true;
-    }
+    if (canvas && !blank) wipe(canvas);
     if (canvas) canvas.dataset.legs = String(legCount);
     return;
   }

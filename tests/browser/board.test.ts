@@ -5,7 +5,7 @@ import { describe, test } from "node:test";
 
 import type { Page } from "playwright-core";
 
-import { boardSession, waitForToast } from "../support/board_session.ts";
+import { boardSession, pointerDrag, waitForToast } from "../support/board_session.ts";
 let page: Page;
 boardSession({ width: 1366, height: 768 }, (session) => {
   page = session.page;
@@ -38,15 +38,7 @@ async function addByClick(group: string, type: string): Promise<void> {
 async function dragHead(type: string, nth: number, dx: number, dy: number, modifiers: string[] = []) {
   const head = box(type, nth).locator(".deviceHead");
   const rect = (await head.boundingBox())!;
-  const x = rect.x + 60;
-  const y = rect.y + rect.height / 2;
-  for (const key of modifiers) await page.keyboard.down(key);
-  await page.mouse.move(x, y);
-  await page.mouse.down();
-  for (const key of modifiers) await page.keyboard.up(key);
-  await page.mouse.move(x + dx / 2, y + dy / 2, { steps: 3 });
-  await page.mouse.move(x + dx, y + dy, { steps: 3 });
-  await page.mouse.up();
+  await pointerDrag(page, rect.x + 60, rect.y + rect.height / 2, dx, dy, modifiers);
 }
 
 describe("placing devices", () => {

@@ -10,7 +10,7 @@ import { after, describe, test } from "node:test";
 
 import type { Page } from "playwright-core";
 
-import { boardSession, waitForToast } from "../support/board_session.ts";
+import { boardSession, pointerDrag, waitForToast } from "../support/board_session.ts";
 import { boardWithSupply, device, object, type Json } from "../support/project_json.ts";
 
 const folder = mkdtempSync(join(tmpdir(), "knxlab-display-"));
@@ -192,13 +192,7 @@ describe("text label", () => {
   async function dragGrip(dx: number, dy: number): Promise<void> {
     await box("textLabel").locator(".resizeGrip").scrollIntoViewIfNeeded();
     const rect = (await box("textLabel").locator(".resizeGrip").boundingBox())!;
-    const x = rect.x + rect.width / 2;
-    const y = rect.y + rect.height / 2;
-    await page.mouse.move(x, y);
-    await page.mouse.down();
-    await page.mouse.move(x + dx / 2, y + dy / 2, { steps: 3 });
-    await page.mouse.move(x + dx, y + dy, { steps: 3 });
-    await page.mouse.up();
+    await pointerDrag(page, rect.x + rect.width / 2, rect.y + rect.height / 2, dx, dy);
   }
 
   async function waitForSize(expected: { width: number; height: number }): Promise<void> {

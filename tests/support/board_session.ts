@@ -84,19 +84,24 @@ export function boardSession(setup: Viewport | BoardSessionOptions, ready: (sess
   });
 }
 
-// Presses the first device of the type by its head and moves it by (dx, dy) screen pixels in a
-// few steps.
+// Presses at (x, y), with `modifiers` held for the press, and moves the pointer by (dx, dy)
+// screen pixels in a few steps before letting go.
+export async function pointerDrag(page: Page, x: number, y: number, dx: number, dy: number, modifiers: string[] = []): Promise<void> {
+  for (const key of modifiers) await page.keyboard.down(key);
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  for (const key of modifiers) await page.keyboard.up(key);
+  await page.mouse.move(x + dx / 2, y + dy / 2, { steps: 3 });
+  await page.mouse.move(x + dx, y + dy, { steps: 3 });
+  await page.mouse.up();
+}
+
+// Presses the first device of the type by its head and moves it by (dx, dy) screen pixels.
 export async function dragHead(page: Page, type: string, dx: number, dy: number): Promise<void> {
   const head = page.locator(`.device[data-type="${type}"] .deviceHead`).first();
   await head.scrollIntoViewIfNeeded();
   const rect = (await head.boundingBox())!;
-  const x = rect.x + 60;
-  const y = rect.y + rect.height / 2;
-  await page.mouse.move(x, y);
-  await page.mouse.down();
-  await page.mouse.move(x + dx / 2, y + dy / 2, { steps: 3 });
-  await page.mouse.move(x + dx, y + dy, { steps: 3 });
-  await page.mouse.up();
+  await pointerDrag(page, rect.x + 60, rect.y + rect.height / 2, dx, dy);
 }
 
 // Waits until the toast at the bottom of the page reads `text`.
